@@ -1,0 +1,58 @@
+#include "app/session.h"
+
+#include "base/clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+Session::Session(const QString& programFilePath)
+    : m_programFilePath(programFilePath)
+    , m_programDir(QFileInfo(programFilePath).absolutePath())
+    , m_settings(InstallationSettings::load(m_programDir))
+{
+}
+
+std::optional<QString> Session::loadAccounts()
+{
+    AccountRead read = readAccountFile(QDir(m_programDir).filePath(u"user.ini"_s));
+    m_accounts = read.table;
+    return read.error;
+}
+
+std::optional<QString> Session::saveAccounts() const
+{
+    return writeAccountFile(QDir(m_programDir).filePath(u"user.ini"_s), m_accounts, m_settings.anonymousPassword);
+}
+
+QString Session::ledgerDirectory() const
+{
+    return LedgerDirectory(m_programDir, m_account.nameField, m_account.slotText);
+}
+
+std::optional<QString> Session::loadLedger(const LoadProgress& progress)
+{
+    if (m_ledgerLoaded)
+        return std::nullopt;
+    LoadOutcome out = ::loadLedger(ledgerDirectory(), progress);
+    m_store = std::move(out.store);
+    m_ledgerLoaded = true;
+    return out.error;
+}
+
+std::optional<QString> Session::saveRecords(Side side) const
+{
+    return ::saveRecords(ledgerDirectory(), side, m_store.table(side));
+}
+
+std::optional<QString> Session::saveCategories(Side side) const
+{
+    return ::saveCategories(ledgerDirectory(), side, m_store.categories(side));
+}
+
+void Session::recordToday()
+{
+    m_todayText = Clock::longDateText(Clock::today());
+    m_currentMonth = m_todayText.mid(5, 2);
+}

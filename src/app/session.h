@@ -1,0 +1,62 @@
+#pragma once
+
+#include "accounts/account_file.h"
+#include "accounts/login_check.h"
+#include "ledger/ledger_store.h"
+#include "shell/settings.h"
+
+#include <QString>
+
+#include <optional>
+
+// Everything one run of the program knows: where it lives, the accounts, who logged
+// in, and the ledger of that account.
+class Session
+{
+public:
+    // programFilePath is the program's own file; the program directory is its folder.
+    explicit Session(const QString& programFilePath);
+
+    const QString& programDir() const { return m_programDir; }
+    const QString& programFilePath() const { return m_programFilePath; }
+    const InstallationSettings& settings() const { return m_settings; }
+
+    // JIARUSHUZU: reads the account table from user.ini.
+    std::optional<QString> loadAccounts();
+    AccountTable& accounts() { return m_accounts; }
+    const AccountTable& accounts() const { return m_accounts; }
+    // Writes the account table to user.ini.
+    std::optional<QString> saveAccounts() const;
+
+    CurrentAccount& account() { return m_account; }
+    const CurrentAccount& account() const { return m_account; }
+
+    // The folder of the current account's four ledger files.
+    QString ledgerDirectory() const;
+
+    // Reads the ledger of the current account, once; later calls do nothing.
+    std::optional<QString> loadLedger(const LoadProgress& progress = {});
+    bool ledgerLoaded() const { return m_ledgerLoaded; }
+    LedgerStore& store() { return m_store; }
+    const LedgerStore& store() const { return m_store; }
+
+    // Rewrite one ledger file from the store.
+    std::optional<QString> saveRecords(Side side) const;
+    std::optional<QString> saveCategories(Side side) const;
+
+    // Today's date, recorded once when the main window opens.
+    void recordToday();
+    const QString& todayText() const { return m_todayText; }
+    const QString& currentMonth() const { return m_currentMonth; }
+
+private:
+    QString m_programFilePath;
+    QString m_programDir;
+    InstallationSettings m_settings;
+    AccountTable m_accounts;
+    CurrentAccount m_account;
+    LedgerStore m_store;
+    bool m_ledgerLoaded = false;
+    QString m_todayText;
+    QString m_currentMonth;
+};

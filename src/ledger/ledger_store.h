@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ledger/ledger_files.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One side's records and the running sum of their amounts.
+struct RecordTable {
+    std::vector<Record> records;
+    qint64 total = 0; // always the sum of the stored amounts
+
+    int count() const { return int(records.size()); }
+};
+
+// The whole ledger of the current account, held in memory for the run.
+class LedgerStore
+{
+public:
+    RecordTable& table(Side side) { return side == Side::Income ? m_income : m_expense; }
+    const RecordTable& table(Side side) const { return side == Side::Income ? m_income : m_expense; }
+    QStringList& categories(Side side) { return side == Side::Income ? m_incomeCategories : m_expenseCategories; }
+    const QStringList& categories(Side side) const
+    {
+        return side == Side::Income ? m_incomeCategories : m_expenseCategories;
+    }
+
+    // Remaining amount: income total minus expense total.
+    qint64 remaining() const { return m_income.total - m_expense.total; }
+
+private:
+    RecordTable m_income;
+    RecordTable m_expense;
+    QStringList m_incomeCategories;
+    QStringList m_expenseCategories;
+};
+
+// Called while the ledger is read: bytes read so far and in all of the files.
+using LoadProgress = std::function<void(qint64 bytesDone, qint64 bytesTotal)>;
+
+struct LoadOutcome {
+    LedgerStore store;
+    std::optional<QString> error; // a file that exists but cannot be read
+};
+
+// Reads the four files of a ledger directory, in the order expense records, income
+// records, income categories, expense categories. A missing file reads as empty.
+LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress = {});
+
+// CUNPAN of an entry screen: rewrites sz.ini or zc.ini from the whole table.
+std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table);
+// CUNPAN / CUNPANa of the category editor: rewrites szlb.ini or zclb.ini.
+std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories);

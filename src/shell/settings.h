@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Settings of one installation, read from tallumo.conf in the program directory when
+// that file exists. The anonymous login's password is kept here rather than in the code.
+struct InstallationSettings {
+    QString anonymousPassword = QStringLiteral("mirabolt");
+
+    static QString fileName() { return QStringLiteral("tallumo.conf"); }
+    static InstallationSettings load(const QString& programDir);
+};

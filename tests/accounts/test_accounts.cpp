@@ -1,0 +1,174 @@
+#include "accounts/account_file.h"
+#include "accounts/login_check.h"
+#include "base/gbk.h"
+#include "base/text_lines.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestAccounts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void scramble();
+    void shortFileGivesEmptySlots();
+    void writeThenReadRoundTrip();
+    void refusesWhatTheFileCannotHold();
+    void loginCheck_data();
+    void loginCheck();
+    void userLoginStaysEnabled();
+};
+
+void TestAccounts::scramble()
+{
+    const QString text = u"mirabolt 购物"_s;
+    const QString once = ScrambleText(text, kScrambleLowKey, kScrambleHighKey);
+    QCOMPARE(once.size(), text.size());
+    QCOMPARE(once[0].unicode(), char16_t(u'm' ^ 0x1D));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        QCOMPARE(once[i].unicode() & 0xFF00, text[i].unicode() & 0xFF00);
+    QCOMPARE(ScrambleText(once, kScrambleLowKey, kScrambleHighKey), text);
+}
+
+void TestAccounts::shortFileGivesEmptySlots()
+{
+    // Plain lines 0 to 10: slot 5 gets its name but no password; slots 6..19 are empty.
+    QString plain;
+    for (int i = 0; i <= 10; ++i)
+        plain += u"L%1"_s.arg(i) + (i < 10 ? u"\r\n"_s : QString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"user.ini"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(gbk::encode(ScrambleText(plain, kScrambleLowKey, kScrambleHighKey)).value());
+    }
+    const AccountRead read = readAccountFile(path);
+    QVERIFY(!read.error);
+    QCOMPARE(read.table.names[5], u"L10"_s);
+    QCOMPARE(read.table.passwords[5], u""_s);
+    QCOMPARE(read.table.passwords[4], u"L9"_s);
+    QCOMPARE(read.table.names[6], u""_s);
+    QCOMPARE(read.table.passwords[19], u""_s);
+
+    // A missing file reads as an empty table.
+    QCOMPARE(readAccountFile(dir.filePath(u"none.ini"_s)).table, AccountTable());
+}
+
+void TestAccounts::writeThenReadRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"user.ini"_s);
+    AccountTable table = freshAccountTable(u"mirabolt"_s);
+    table.names[4] = u"张三"_s;
+    table.passwords[4] = u"密码1234"_s;
+    QVERIFY(!writeAccountFile(path, table, u"mirabolt"_s));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.endsWith("\r\n"));
+    QVERIFY(!bytes.contains("mirabolt"));
+    const QString plain = ScrambleText(gbk::decode(bytes.chopped(2)), kScrambleLowKey, kScrambleHighKey);
+    QCOMPARE(lines::split(plain).size(), 41);
+    QCOMPARE(lines::TB_GetLine(plain, 0), u"user"_s);
+    QCOMPARE(lines::TB_GetLine(plain, 1), u"mirabolt"_s);
+    QCOMPARE(lines::TB_GetLine(plain, 2), u"user1"_s);
+    QCOMPARE(lines::TB_GetLine(plain, 3), u"no"_s);
+
+    const AccountRead read = readAccountFile(path);
+    for (int k = 1; k < kAccountSlots; ++k) {
+        QCOMPARE(read.table.names[size_t(k)], table.names[size_t(k)]);
+        QCOMPARE(read.table.passwords[size_t(k)], table.passwords[size_t(k)]);
+    }
+    QVERIFY(!read.table.isFree(4));
+    QVERIFY(read.table.isFree(5));
+}
+
+void TestAccounts::refusesWhatTheFileCannotHold()
+{
+    QVERIFY(!accountTextProblem(u"李四abc"_s));
+    QVERIFY(accountTextProblem(u"a\tb"_s));
+    QVERIFY(accountTextProblem(u"a\r\nb"_s));
+    const auto emoji = accountTextProblem(u"x😀"_s);
+    QVERIFY(emoji);
+    QVERIFY(emoji->contains(u"😀"_s));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"user.ini"_s);
+    AccountTable table = freshAccountTable(u"mirabolt"_s);
+    table.passwords[2] = u"pw\nx"_s;
+    QVERIFY(writeAccountFile(path, table, u"mirabolt"_s));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestAccounts::loginCheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("anonymousVisible");
+    QTest::addColumn<bool>("fieldsEnabled");
+    QTest::addColumn<bool>("userLogin");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("accountName");
+    QTest::newRow("anonymous pair") << u"user"_s << u"mirabolt"_s << true << false << false << 20 << u"匿名登录用户"_s;
+    QTest::newRow("slot 3") << u"N"_s << u"P3"_s << false << false << true << 3 << u"N"_s;
+    QTest::newRow("same pair in 4 and 9 takes 4") << u"twin"_s << u"pw"_s << false << false << true << 4 << u"twin"_s;
+    QTest::newRow("free slot refused with no") << u"user5"_s << u"no"_s << false << true << false << 20 << u""_s;
+    QTest::newRow("case-sensitive") << u"n"_s << u"P3"_s << false << true << false << 20 << u""_s;
+    QTest::newRow("wrong password") << u"N"_s << u"P"_s << false << true << false << 20 << u""_s;
+    QTest::newRow("account named user") << u"user"_s << u"secret"_s << false << false << true << 7 << u"user"_s;
+}
+
+void TestAccounts::loginCheck()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, anonymousVisible);
+    QFETCH(bool, fieldsEnabled);
+    QFETCH(bool, userLogin);
+    QFETCH(int, slot);
+    QFETCH(QString, accountName);
+
+    AccountTable table = freshAccountTable(u"mirabolt"_s);
+    table.names[3] = u"N"_s;
+    table.passwords[3] = u"P3"_s;
+    for (int s : {4, 9}) {
+        table.names[size_t(s)] = u"twin"_s;
+        table.passwords[size_t(s)] = u"pw"_s;
+    }
+    table.names[7] = u"user"_s;
+    table.passwords[7] = u"secret"_s;
+
+    LoginView view;
+    CurrentAccount account;
+    PANDR(name, password, table, u"mirabolt"_s, view, account);
+    QCOMPARE(view.anonymousButtonVisible, anonymousVisible);
+    QCOMPARE(view.fieldsEnabled, fieldsEnabled);
+    QCOMPARE(view.userLoginEnabled, userLogin);
+    QCOMPARE(account.slotNumber, slot);
+    QCOMPARE(account.name, accountName);
+    if (userLogin)
+        QCOMPARE(account.slotText, QString::number(slot));
+}
+
+void TestAccounts::userLoginStaysEnabled()
+{
+    AccountTable table = freshAccountTable(u"mirabolt"_s);
+    table.names[2] = u"amy"_s;
+    table.passwords[2] = u"1234"_s;
+    LoginView view;
+    CurrentAccount account;
+    PANDR(u"amy"_s, u"1234"_s, table, u"mirabolt"_s, view, account);
+    QVERIFY(view.userLoginEnabled);
+    PANDR(u"amy"_s, u"12345"_s, table, u"mirabolt"_s, view, account);
+    QVERIFY(view.userLoginEnabled);
+    QCOMPARE(account.slotNumber, 20);
+    QCOMPARE(account.slotText, u"2"_s); // kept from the last match
+}
+
+QTEST_GUILESS_MAIN(TestAccounts)
+#include "test_accounts.moc"

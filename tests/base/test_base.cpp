@@ -1,0 +1,200 @@
+#include "base/clock.h"
+#include "base/file_replace.h"
+#include "base/gbk.h"
+#include "base/numeric_value.h"
+#include "base/text_lines.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestBase : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void numericValue_data();
+    void numericValue();
+    void amountFromLine_data();
+    void amountFromLine();
+    void strictWholeAmount_data();
+    void strictWholeAmount();
+    void figureText();
+    void lineSplitting();
+    void gbkRoundTripAndRefusal();
+    void replaceFileKeepsOldFileOnFailure();
+    void replaceFileCreatesFolder();
+    void clockTexts();
+};
+
+void TestBase::numericValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("empty") << u""_s << 0.0;
+    QTest::newRow("plain") << u"120"_s << 120.0;
+    QTest::newRow("negative") << u"-5"_s << -5.0;
+    QTest::newRow("plus") << u"+7"_s << 7.0;
+    QTest::newRow("spaces anywhere") << u" 1 2\t3\n"_s << 123.0;
+    QTest::newRow("sign then space") << u"- 4"_s << -4.0;
+    QTest::newRow("fraction") << u"12.5"_s << 12.5;
+    QTest::newRow("second point stops") << u"1.2.3"_s << 1.2;
+    QTest::newRow("exponent") << u"1e3"_s << 1000.0;
+    QTest::newRow("negative exponent") << u"25E-1"_s << 2.5;
+    QTest::newRow("bare exponent mark") << u"12e"_s << 12.0;
+    QTest::newRow("trailing letters") << u"12abc"_s << 12.0;
+    QTest::newRow("grouping stops") << u"1,000"_s << 1.0;
+    QTest::newRow("letters") << u"abc"_s << 0.0;
+    QTest::newRow("sign only") << u"-"_s << 0.0;
+    QTest::newRow("full-width digits") << u"１２３"_s << 0.0;
+    QTest::newRow("leading point") << u".5"_s << 0.5;
+}
+
+void TestBase::numericValue()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(::numericValue(text), value);
+}
+
+void TestBase::amountFromLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("amount");
+    QTest::newRow("plain") << u"35"_s << 35;
+    QTest::newRow("negative") << u"-15"_s << -15;
+    QTest::newRow("spaces") << u"  42 "_s << 42;
+    QTest::newRow("half down to even") << u"12.5"_s << 12;
+    QTest::newRow("half up to even") << u"13.5"_s << 14;
+    QTest::newRow("negative half") << u"-2.5"_s << -2;
+    QTest::newRow("exponent") << u"1.5e2"_s << 150;
+    QTest::newRow("letters") << u"abc"_s << 0;
+    QTest::newRow("trailing letters") << u"12abc"_s << 0;
+    QTest::newRow("empty") << u""_s << 0;
+    QTest::newRow("max") << u"2147483647"_s << 2147483647;
+    QTest::newRow("min") << u"-2147483648"_s << int(-2147483648LL);
+    QTest::newRow("above range") << u"2147483648"_s << 0;
+    QTest::newRow("far above range") << u"99999999999999999999999"_s << 0;
+    QTest::newRow("rounds out of range") << u"2147483647.5"_s << 0;
+}
+
+void TestBase::amountFromLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, amount);
+    QCOMPARE(::amountFromLine(line), amount);
+}
+
+void TestBase::strictWholeAmount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("amount");
+    QTest::newRow("plain") << u"120"_s << true << 120;
+    QTest::newRow("negative") << u"-5"_s << true << -5;
+    QTest::newRow("spaces around") << u" 8 "_s << true << 8;
+    QTest::newRow("max") << u"2147483647"_s << true << 2147483647;
+    QTest::newRow("fraction") << u"12.5"_s << false << 0;
+    QTest::newRow("trailing letters") << u"12abc"_s << false << 0;
+    QTest::newRow("grouping") << u"1,000"_s << false << 0;
+    QTest::newRow("too big") << u"99999999999"_s << false << 0;
+    QTest::newRow("full-width") << u"１２"_s << false << 0;
+    QTest::newRow("inner space") << u"1 2"_s << false << 0;
+    QTest::newRow("empty") << u""_s << false << 0;
+}
+
+void TestBase::strictWholeAmount()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(int, amount);
+    const auto got = ::strictWholeAmount(text);
+    QCOMPARE(got.has_value(), accepted);
+    if (accepted)
+        QCOMPARE(*got, amount);
+}
+
+void TestBase::figureText()
+{
+    QCOMPARE(::figureText(1500), u"1500"_s);
+    QCOMPARE(::figureText(-250), u"-250"_s);
+    QCOMPARE(::figureText(1012.5), u"1012.5"_s);
+    QCOMPARE(::figureText(0), u"0"_s);
+}
+
+void TestBase::lineSplitting()
+{
+    QCOMPARE(lines::split(u""_s).size(), 1);
+    QCOMPARE(lines::split(u"a\r\n"_s).size(), 2);
+    // A lone CR or LF is no line break.
+    const auto parts = lines::split(u"a\rb\nc\r\nd"_s);
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts[0].toString(), u"a\rb\nc"_s);
+    QCOMPARE(lines::TB_GetLine(u"x\r\ny\r\n"_s, 1), u"y"_s);
+    QCOMPARE(lines::TB_GetLine(u"x\r\ny\r\n"_s, 2), u""_s);
+    QCOMPARE(lines::TB_GetLine(u"x\r\ny\r\n"_s, 7), u""_s);
+}
+
+void TestBase::gbkRoundTripAndRefusal()
+{
+    const QString text = u"购物 20020930\r\n"_s;
+    const auto bytes = gbk::encode(text);
+    QVERIFY(bytes);
+    QCOMPARE(bytes->toHex(), QByteArray("b9baceef2032303032303933300d0a"));
+    QCOMPARE(gbk::decode(*bytes), text);
+
+    const QString emoji = u"午饭😀"_s;
+    QVERIFY(!gbk::encode(emoji));
+    QCOMPARE(gbk::firstUnencodable(emoji), std::optional<char32_t>(0x1F600));
+    const auto message = gbk::checkEncodable({u"ok"_s, emoji});
+    QVERIFY(message);
+    QVERIFY(message->contains(u"😀"_s));
+    QVERIFY(message->contains(u"U+1F600"_s));
+    QVERIFY(!gbk::checkEncodable({u"工资"_s}));
+}
+
+void TestBase::replaceFileKeepsOldFileOnFailure()
+{
+    // The temporary file's name is longer than the file system allows, so the write
+    // fails even for root; the old file must stay as it was.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(250, u'a'));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const auto error = replaceFile(path, "new contents");
+    QVERIFY(error);
+    QVERIFY(!error->isEmpty());
+    QFile check(path);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("old"));
+
+    // A folder that cannot be created: its parent is a plain file.
+    QVERIFY(replaceFile(dir.filePath(QString(250, u'a') + u"/x/y.ini"_s), "z"));
+}
+
+void TestBase::replaceFileCreatesFolder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"user/user7/sz.ini"_s);
+    QVERIFY(!replaceFile(path, "\r\n"));
+    const FileRead read = readWholeFile(path);
+    QVERIFY(!read.error);
+    QCOMPARE(read.bytes, QByteArray("\r\n"));
+    QCOMPARE(readWholeFile(dir.filePath(u"missing"_s)).bytes, QByteArray());
+}
+
+void TestBase::clockTexts()
+{
+    Clock::setSource([] { return QDate(2005, 1, 30); });
+    QCOMPARE(Clock::dateText(Clock::today()), u"20050130"_s);
+    QCOMPARE(Clock::longDateText(Clock::today()), u"2005年01月30日"_s);
+    Clock::setSource({});
+    QCOMPARE(Clock::today(), QDate::currentDate());
+}
+
+QTEST_GUILESS_MAIN(TestBase)
+#include "test_base.moc"
