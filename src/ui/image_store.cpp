@@ -1,0 +1,49 @@
+#include "ui/image_store.h"
+
+#include <QGuiApplication>
+
+namespace {
+// Cache keys: numbered pictures by number, the others in ranges of their own.
+constexpr int kBackdropKey = 1000;
+constexpr int kDesignKey = 2000;
+} // namespace
+
+ImageStore::ImageStore(qreal devicePixelRatio)
+    : m_ratio(devicePixelRatio > 0 ? devicePixelRatio : qApp ? qApp->devicePixelRatio() : 1.0)
+{
+}
+
+QPixmap ImageStore::picture(int number) const
+{
+    auto it = m_cache.find(number);
+    if (it == m_cache.end())
+        it = m_cache.insert(number, art::numberedPicture(number, m_ratio));
+    return *it;
+}
+
+QPixmap ImageStore::backdrop(Backdrop which) const
+{
+    const int key = kBackdropKey + int(which);
+    auto it = m_cache.find(key);
+    if (it == m_cache.end())
+        it = m_cache.insert(key, art::backdrop(which, m_ratio));
+    return *it;
+}
+
+QPixmap ImageStore::design(DesignPicture which) const
+{
+    const int key = kDesignKey + int(which);
+    auto it = m_cache.find(key);
+    if (it == m_cache.end())
+        it = m_cache.insert(key, art::design(which, m_ratio));
+    return *it;
+}
+
+QCursor ImageStore::handCursor() const
+{
+    if (!m_handReady) {
+        m_hand = QCursor(art::handCursor(), 5, 0);
+        m_handReady = true;
+    }
+    return m_hand;
+}

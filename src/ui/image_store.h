@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCursor>
+#include <QHash>
+#include <QPixmap>
+
+// The backgrounds of the skinned windows.
+enum class Backdrop {
+    Login,          // dengLU, 375 x 274 px
+    Main,           // main, 276 x 274 px
+    IncomeScreen,   // shouzhi, 373 x 273 px
+    ExpenseScreen,  // zhichu, 373 x 273 px
+    CategoryEditor, // xglb, 373 x 273 px
+};
+
+// Pictures that windows carry from their design rather than from the numbered set.
+enum class DesignPicture {
+    CloseArrow,     // 23 x 23 px: a yellow arrow pointing left on blue
+    CategoryButton, // 72 x 16 px: 修改类别
+    ExitButton,     // 72 x 18 px: 退出
+};
+
+// Form2: the never-shown store of the program's pictures and its hand cursor.
+// Every picture is drawn in code at the screen's device pixel ratio, once, on first use.
+class ImageStore
+{
+public:
+    explicit ImageStore(qreal devicePixelRatio = 0); // 0: the application's ratio
+
+    // Picture1 ... Picture32 of the store.
+    QPixmap picture(int number) const;
+    QPixmap backdrop(Backdrop which) const;
+    QPixmap design(DesignPicture which) const;
+    // Image1: a 32 x 32 pointing hand whose hot spot is the tip of the index finger (5, 0).
+    QCursor handCursor() const;
+
+private:
+    qreal m_ratio;
+    mutable QHash<int, QPixmap> m_cache;
+    mutable QCursor m_hand;
+    mutable bool m_handReady = false;
+};
+
+// The drawing of each picture (image_store_art.cpp).
+namespace art {
+QPixmap numberedPicture(int number, qreal ratio);
+QPixmap backdrop(Backdrop which, qreal ratio);
+QPixmap design(DesignPicture which, qreal ratio);
+QPixmap handCursor();
+} // namespace art

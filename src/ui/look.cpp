@@ -1,0 +1,26 @@
+#include "ui/look.h"
+
+#include <QApplication>
+#include <QFont>
+
+using namespace Qt::StringLiterals;
+
+void applyLook(QApplication& app)
+{
+    QFont font(u"Noto Sans CJK SC"_s);
+    font.setPixelSize(12);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    app.setFont(font);
+    app.setStyleSheet(uR"(
+QLineEdit, QComboBox, QPlainTextEdit {
+    background: white;
+    border: 1px solid #8aa88a;
+    border-radius: 2px;
+    padding: 0px 3px;
+    selection-background-color: #3d7a4a;
+}
+QLineEdit:focus, QComboBox:focus { border: 1px solid #2f6b3a; }
+QLineEdit:disabled { background: #eef2ee; color: #6a7a6a; }
+QToolTip { color: #1f3a24; background: #fbfdf6; border: 1px solid #8aa88a; padding: 2px; }
+)"_s);
+}

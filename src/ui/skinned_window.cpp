@@ -1,0 +1,82 @@
+#include "ui/skinned_window.h"
+
+#include "ui/twips.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+SkinnedWindow::SkinnedWindow(const QString& objectName, double widthTwips, double heightTwips, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(objectName);
+    setFixedSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
+    setWindowTitle(QStringLiteral("Tallumo软件"));
+}
+
+void SkinnedWindow::setBackground(const QPixmap& picture)
+{
+    m_background = picture;
+    update();
+}
+
+double SkinnedWindow::leftTwips() const
+{
+    return pixelsToTwips(x());
+}
+
+double SkinnedWindow::topTwips() const
+{
+    return pixelsToTwips(y());
+}
+
+double SkinnedWindow::widthTwips() const
+{
+    return pixelsToTwips(width());
+}
+
+double SkinnedWindow::heightTwips() const
+{
+    return pixelsToTwips(height());
+}
+
+void SkinnedWindow::moveTwips(double left, double top)
+{
+    move(twipsToPixels(left), twipsToPixels(top));
+}
+
+double SkinnedWindow::screenWidthTwips()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? pixelsToTwips(screen->geometry().width()) : 0.0;
+}
+
+double SkinnedWindow::screenHeightTwips()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? pixelsToTwips(screen->geometry().height()) : 0.0;
+}
+
+void SkinnedWindow::centreOnScreen()
+{
+    moveTwips(screenWidthTwips() / 2 - widthTwips() / 2, screenHeightTwips() / 2 - heightTwips() / 2);
+}
+
+void SkinnedWindow::showInFront()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void SkinnedWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!m_background.isNull())
+        painter.drawPixmap(rect(), m_background);
+}
+
+void placeTwips(QWidget* control, double left, double top, double width, double height)
+{
+    control->setGeometry(twipsRect(left, top, width, height));
+}
