@@ -1,0 +1,167 @@
+#include "accounts/login_screen.h"
+
+#include "app/session.h"
+#include "ui/click_label.h"
+#include "ui/image_store.h"
+#include "ui/picture_button.h"
+#include "ui/twips.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAnonymousHintTip = u"点击这里可自动匿名登录"_s;
+
+const QString kFirstRunHint =
+    u"    很多用户初次使用这个软件的时候，常常遇到不知如何登陆的情况，不要着急。只要您在“user”和“mirabolt”上面"
+    u"分别点一下，看看，是否出现“匿名登录”按钮了呢？将鼠标移动到那个按钮上面那上面，会有更进一步的提示。其实，"
+    u"这种方便的“匿名登录”方式对很多希望直接登录的用户非常有好处。那么，请您开始使用它吧。"_s;
+
+const QString kAnonymousButtonTip = u"当软件首次使用时，请先使用匿名登陆，添加新用户后重新启动软件，"
+                                    u"\"用户登录\"按钮在正确输入用户名与密码后方可允许点击"_s;
+
+constexpr double kProgressFrameWidth = 3855;
+constexpr double kProgressStripStart = 135;
+
+} // namespace
+
+LoginScreen::LoginScreen(Session& session, const ImageStore& images)
+    : SkinnedWindow(u"dengLU"_s, 5625, 4110)
+    , m_session(session)
+{
+    setBackground(images.backdrop(Backdrop::Login));
+
+    m_nameField = new QLineEdit(this);
+    m_nameField->setObjectName(u"Text1"_s);
+    placeTwips(m_nameField, 3240, 915, 1815, 270);
+
+    m_passwordField = new QLineEdit(this);
+    m_passwordField->setObjectName(u"Text2"_s);
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    placeTwips(m_passwordField, 3240, 1280, 1815, 270);
+
+    m_nameHint = new ClickLabel(u"Label1"_s, kAnonymousName, this);
+    m_nameHint->setToolTip(kAnonymousHintTip);
+    placeTwips(m_nameHint, 2400, 960, 495, 255);
+
+    m_passwordHint = new ClickLabel(u"Label2"_s, session.settings().anonymousPassword, this);
+    m_passwordHint->setToolTip(kAnonymousHintTip);
+    placeTwips(m_passwordHint, 2400, 1280, 735, 255);
+
+    m_anonymousButton = new PictureButton(u"Picture1"_s, this);
+    m_anonymousButton->setPictures(images.picture(25), images.picture(26));
+    m_anonymousButton->setToolTip(kAnonymousButtonTip);
+    placeTwips(m_anonymousButton, 570, 1590, 1080, 270);
+    m_anonymousButton->hide();
+
+    m_userButton = new PictureButton(u"Picture2"_s, this);
+    m_userButton->setPictures(images.picture(27), images.picture(28));
+    m_userButton->setToolTip(u"密码正确，可以点击进入"_s);
+    placeTwips(m_userButton, 1713, 1590, 1080, 270);
+    m_userButton->setEnabled(false);
+
+    auto* hintButton = new PictureButton(u"Picture4"_s, this);
+    hintButton->setPictures(images.picture(29), images.picture(30));
+    hintButton->setToolTip(u"对初次使用这个软件的用户进行的友好提示。"_s);
+    placeTwips(hintButton, 2856, 1590, 1080, 270);
+
+    auto* exitButton = new PictureButton(u"Picture3"_s, this);
+    exitButton->setPictures(images.design(DesignPicture::ExitButton));
+    exitButton->setToolTip(u"退出软件"_s);
+    placeTwips(exitButton, 4000, 1590, 1080, 270);
+
+    m_firstRunHint = new ClickLabel(u"Label3"_s, kFirstRunHint, this);
+    m_firstRunHint->setToolTip(u"非常简单的提示，双击可消失。"_s);
+    m_firstRunHint->setWordWrap(true);
+    m_firstRunHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_firstRunHint->setStyleSheet(u"color: #1f4a2a; font-size: 10px;"_s);
+    placeTwips(m_firstRunHint, 660, 2000, 4360, 1335);
+    m_firstRunHint->hide();
+
+    m_progressFrame = new QWidget(this);
+    m_progressFrame->setObjectName(u"Picture5"_s);
+    m_progressFrame->setAttribute(Qt::WA_StyledBackground);
+    m_progressFrame->setStyleSheet(u"#Picture5 { background: #f4f8f1; border: 1px solid #9db59d; }"_s);
+    placeTwips(m_progressFrame, 1560, 3720, kProgressFrameWidth, 255);
+    m_progressStrip = new QWidget(m_progressFrame);
+    m_progressStrip->setObjectName(u"Picture6"_s);
+    m_progressStrip->setAttribute(Qt::WA_StyledBackground);
+    m_progressStrip->setStyleSheet(
+        u"#Picture6 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7fc48a, stop:1 #3f8f4e); }"_s);
+    placeTwips(m_progressStrip, 0, 0, kProgressStripStart, 255);
+
+    const QCursor hand = images.handCursor();
+    for (QWidget* w : {static_cast<QWidget*>(m_anonymousButton), static_cast<QWidget*>(m_userButton),
+                       static_cast<QWidget*>(exitButton), static_cast<QWidget*>(hintButton),
+                       static_cast<QWidget*>(m_nameHint), static_cast<QWidget*>(m_passwordHint)})
+        w->setCursor(hand);
+
+    m_nameField->installEventFilter(this);
+    m_passwordField->installEventFilter(this);
+    connect(m_nameField, &QLineEdit::returnPressed, m_passwordField, [this] { m_passwordField->setFocus(); });
+    connect(m_nameHint, &ClickLabel::clicked, this, [this] {
+        m_nameField->setText(kAnonymousName);
+        m_nameHint->setText(u"ok"_s);
+        PANDR();
+    });
+    connect(m_passwordHint, &ClickLabel::clicked, this, [this] {
+        m_passwordField->setText(m_session.settings().anonymousPassword);
+        m_passwordHint->setText(u"ok"_s);
+        PANDR();
+    });
+    connect(m_anonymousButton, &PictureButton::clicked, this, &LoginScreen::anonymousLoginClicked);
+    connect(m_userButton, &PictureButton::clicked, this, &LoginScreen::userLoginClicked);
+    connect(exitButton, &PictureButton::clicked, this, &LoginScreen::exitClicked);
+    connect(hintButton, &PictureButton::clicked, m_firstRunHint, &QWidget::show);
+    connect(m_firstRunHint, &ClickLabel::doubleClicked, m_firstRunHint, &QWidget::hide);
+
+    // Opening steps: centre on the screen and read the account table.
+    centreOnScreen();
+}
+
+bool LoginScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        if (watched == m_nameField)
+            nameReleased();
+        else if (watched == m_passwordField)
+            passwordReleased();
+    }
+    return SkinnedWindow::eventFilter(watched, event);
+}
+
+void LoginScreen::nameReleased()
+{
+    m_nameHint->setText(m_nameField->text() == kAnonymousName ? u"ok"_s : kAnonymousName);
+    PANDR();
+}
+
+void LoginScreen::passwordReleased()
+{
+    const QString& anonymousPassword = m_session.settings().anonymousPassword;
+    m_passwordHint->setText(m_passwordField->text() == anonymousPassword ? u"ok"_s : anonymousPassword);
+    PANDR();
+}
+
+void LoginScreen::PANDR()
+{
+    CurrentAccount& account = m_session.account();
+    ::PANDR(m_nameField->text(), m_passwordField->text(), m_session.accounts(), m_session.settings().anonymousPassword,
+            m_view, account);
+    account.nameField = m_nameField->text();
+    m_anonymousButton->setVisible(m_view.anonymousButtonVisible);
+    m_nameField->setEnabled(m_view.fieldsEnabled);
+    m_passwordField->setEnabled(m_view.fieldsEnabled);
+    if (m_view.userLoginEnabled)
+        m_userButton->setEnabled(true);
+}
+
+void LoginScreen::setProgress(qint64 done, qint64 total)
+{
+    const double fraction = total > 0 ? double(done) / double(total) : 1.0;
+    const int full = twipsToPixels(kProgressFrameWidth);
+    m_progressStrip->resize(qMax(1, qRound(full * fraction)), m_progressStrip->height());
+}

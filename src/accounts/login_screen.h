@@ -1,0 +1,49 @@
+#pragma once
+
+#include "accounts/login_check.h"
+#include "ui/skinned_window.h"
+
+class ClickLabel;
+class ImageStore;
+class PictureButton;
+class QLineEdit;
+class Session;
+
+// dengLU: the first window. The person types a name and password, or clicks the two
+// hint labels for the anonymous pair; PANDR decides which login button may be used.
+class LoginScreen : public SkinnedWindow
+{
+    Q_OBJECT
+public:
+    LoginScreen(Session& session, const ImageStore& images);
+
+    // PANDR: checks the two fields and sets the buttons, the fields and the current account.
+    void PANDR();
+
+    // The loading strip: grows with the bytes of the ledger read so far.
+    void setProgress(qint64 done, qint64 total);
+
+Q_SIGNALS:
+    void anonymousLoginClicked();
+    void userLoginClicked();
+    void exitClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void nameReleased();
+    void passwordReleased();
+
+    Session& m_session;
+    LoginView m_view;
+    QLineEdit* m_nameField;
+    QLineEdit* m_passwordField;
+    ClickLabel* m_nameHint;
+    ClickLabel* m_passwordHint;
+    PictureButton* m_anonymousButton;
+    PictureButton* m_userButton;
+    ClickLabel* m_firstRunHint;
+    QWidget* m_progressFrame;
+    QWidget* m_progressStrip;
+};

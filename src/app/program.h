@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/image_store.h"
+
+#include <QObject>
+
+#include <memory>
+
+class LoginScreen;
+class MainWindow;
+class Session;
+
+// Owns the windows of one run. Each window is created on first use, hidden, runs its
+// creation steps once, and is only hidden and shown afterwards.
+class Program : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Program(Session& session);
+    ~Program() override;
+
+    // Sets up what is missing of the installation and shows the login screen.
+    void start();
+
+    Session& session() { return m_session; }
+    const ImageStore& images() const { return m_images; }
+
+    LoginScreen* loginScreen();
+    MainWindow* mainWindow();
+
+    // Shows the main window; its first showing runs its opening steps, which load
+    // the ledger of the current account.
+    void openMainWindow();
+    // The first use of the ledger store: reads the ledger, then hides the login screen.
+    // Returns false when the ledger could not be read (the person has been told).
+    bool ensureLedgerLoaded();
+    // Rebuilds the summary of totals in the main window.
+    void RefreshSummary();
+    // Ends the program at once.
+    void end();
+
+Q_SIGNALS:
+    void ended();
+
+private:
+    void anonymousLogin();
+    void userLogin();
+
+    Session& m_session;
+    ImageStore m_images;
+    std::unique_ptr<LoginScreen> m_login;
+    std::unique_ptr<MainWindow> m_main;
+    bool m_mainOpened = false;
+    bool m_loading = false;
+};

@@ -1,0 +1,71 @@
+#include "shell/main_window.h"
+
+#include "ui/click_label.h"
+#include "ui/image_store.h"
+#include "ui/picture_button.h"
+
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+MainWindow::MainWindow(const ImageStore& images)
+    : SkinnedWindow(u"main"_s, 4140, 4110)
+{
+    setBackground(images.backdrop(Backdrop::Main));
+
+    struct Area {
+        const char16_t* name;
+        double left, top, width, height;
+        const char16_t* tip;
+        void (MainWindow::*signal)();
+    };
+    static const Area areas[] = {
+        {u"Label2", 360, 920, 1215, 975, u"点击这里对每日的收入情况进行添加和修改", &MainWindow::incomeClicked},
+        {u"Label3", 1680, 920, 1215, 975, u"点击这里对每日的支出情况进行添加和修改", &MainWindow::expenseClicked},
+        {u"Label4", 360, 1920, 1215, 975, u"点击这里的收入、支出、债权债务等情况进行统计",
+         &MainWindow::statisticsClicked},
+        {u"Label5", 1680, 1920, 1215, 975, u"点击这里查看当前月份数据曲线", &MainWindow::monthCurveClicked},
+        {u"Label6", 2985, 870, 765, 640, u"点击这里完成新用户密码的添加修改", &MainWindow::accountClicked},
+        {u"Label7", 3000, 1557, 765, 645, u"点击这里查看软件的使用说明", &MainWindow::helpClicked},
+        {u"Label8", 3000, 2250, 765, 640, u"点击这里将退出这个软件", &MainWindow::exitClicked},
+    };
+    for (const Area& a : areas) {
+        auto* label = new ClickLabel(QString::fromUtf16(a.name), QString(), this);
+        label->setToolTip(QString::fromUtf16(a.tip));
+        placeTwips(label, a.left, a.top, a.width, a.height);
+        connect(label, &ClickLabel::clicked, this, a.signal);
+        m_clickAreas.append(label);
+    }
+
+    m_miniButton = new PictureButton(u"Picture1"_s, this);
+    m_miniButton->setPictures(images.picture(31), images.picture(32));
+    placeTwips(m_miniButton, 3540, 210, 315, 330);
+    connect(m_miniButton, &PictureButton::clicked, this, &MainWindow::miniClicked);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(u"Label1"_s);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setAttribute(Qt::WA_TranslucentBackground);
+    m_summary->setStyleSheet(u"color: #1f4a2a; font-size: 11px;"_s);
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    placeTwips(m_summary, 480, 3160, 3135, 615);
+}
+
+void MainWindow::giveHandCursors(const QCursor& hand)
+{
+    for (ClickLabel* label : std::as_const(m_clickAreas))
+        label->setCursor(hand);
+    m_miniButton->setCursor(hand);
+}
+
+void MainWindow::showSummary(const QString& text)
+{
+    m_summary->setText(text);
+}
+
+double MainWindow::centrePairWith(double screenWidthTwips)
+{
+    const double w = widthTwips();
+    setLeftTwips(SkinnedWindow::screenWidthTwips() / 2 - (screenWidthTwips + w) / 2);
+    return leftTwips() + w;
+}

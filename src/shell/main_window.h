@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/skinned_window.h"
+
+class ClickLabel;
+class ImageStore;
+class PictureButton;
+class QLabel;
+
+// main: the hub. Shows the summary of totals and opens every screen from its click
+// areas, which lie transparent over the buttons painted in its background.
+class MainWindow : public SkinnedWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(const ImageStore& images);
+
+    // Puts the hand cursor onto the seven click areas and the mini button.
+    void giveHandCursors(const QCursor& hand);
+    // Label1: the summary text.
+    void showSummary(const QString& text);
+
+    // Places the main window and a screen of the given width so that the pair is
+    // centred across the screen; returns the Left, in twips, for the screen beside it.
+    double centrePairWith(double screenWidthTwips);
+
+Q_SIGNALS:
+    void incomeClicked();
+    void expenseClicked();
+    void statisticsClicked();
+    void monthCurveClicked();
+    void accountClicked();
+    void helpClicked();
+    void exitClicked();
+    void miniClicked();
+
+private:
+    QList<ClickLabel*> m_clickAreas;
+    PictureButton* m_miniButton;
+    QLabel* m_summary;
+};

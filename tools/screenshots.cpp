@@ -1,0 +1,98 @@
+// Saves pictures of the program's windows: builds an installation with a small demo
+// ledger in a temporary folder, drives the real windows as a person would, and grabs
+// the screen after each step. Usage: tallumo_screenshots <output folder>
+#include "accounts/login_screen.h"
+#include "app/program.h"
+#include "app/session.h"
+#include "ledger/ledger_store.h"
+#include "shell/installation.h"
+#include "shell/main_window.h"
+#include "ui/look.h"
+#include "ui/message_box.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString g_out;
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(30);
+    }
+}
+
+void shoot(QWidget* window, const QString& name)
+{
+    settle();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = window->frameGeometry().adjusted(-8, -8, 8, 8);
+    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = QDir(g_out).filePath(name + u".png"_s);
+    shot.save(path);
+    QTextStream(stdout) << path << Qt::endl;
+}
+
+void demoLedger(const QString& dir)
+{
+    RecordTable income;
+    income.records = {{u"20261201"_s, 8500, u"工资"_s, u"十一月工资"_s},
+                      {u"20261205"_s, 600, u"兼职"_s, u"周末翻译"_s},
+                      {u"20261210"_s, 120, u"其他收入"_s, u"二手书"_s}};
+    RecordTable expense;
+    expense.records = {{u"20261202"_s, 2300, u"住房"_s, u"房租"_s},
+                       {u"20261203"_s, 86, u"购物"_s, u"超市"_s},
+                       {u"20261206"_s, 35, u"餐饮"_s, u"午饭"_s},
+                       {u"20261208"_s, 6, u"交通"_s, u"地铁"_s}};
+    saveRecords(dir, Side::Income, income);
+    saveRecords(dir, Side::Expense, expense);
+}
+
+template <typename T>
+T* child(QWidget* window, const QString& name)
+{
+    return window->findChild<T*>(name);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    applyLook(app);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: tallumo_screenshots <output folder>" << Qt::endl;
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_out);
+    setMessageHook([](const QString& text) { QTextStream(stdout) << "message: " << text << Qt::endl; });
+
+    QTemporaryDir dir;
+    ensureInstallation(dir.path(), u"mirabolt"_s);
+    demoLedger(dir.path());
+    Session session(QDir(dir.path()).filePath(u"tallumo"_s));
+    Program program(session);
+    program.start();
+
+    LoginScreen* login = program.loginScreen();
+    shoot(login, u"login"_s);
+    QTest::mouseClick(child<QWidget>(login, u"Picture4"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(login, u"Label1"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(login, u"Label2"_s), Qt::LeftButton);
+    shoot(login, u"login_anonymous"_s);
+
+    QTest::mouseClick(child<QWidget>(login, u"Picture1"_s), Qt::LeftButton);
+    MainWindow* main = program.mainWindow();
+    shoot(main, u"main"_s);
+    return 0;
+}
