@@ -43,53 +43,97 @@ QString LedgerDirectory(const QString& programDir, const QString& loginNameField
 
 namespace {
 
-// The lines that carry entries: the two closing empty lines of a well-formed text are
-// removed; otherwise every trailing empty line is.
-QList<QStringView> entryLines(QStringView text, int groupSize)
+// The number of lines that carry entries. The two closing empty lines of a well-formed
+// text (groupSize lines an entry, then two more) are not entries; in any other text
+// every trailing empty line is dropped, so a hand-edited file loses nothing typed.
+qsizetype entryLineCount(QStringView text, int groupSize)
 {
-    QList<QStringView> all = lines::split(text);
-    const qsizetype n = all.size();
-    if (n >= 2 && all[n - 1].isEmpty() && all[n - 2].isEmpty() && (n - 2) % groupSize == 0) {
-        all.resize(n - 2);
-        return all;
+    if (text.isEmpty())
+        return 0;
+    qsizetype lineCount = 1;
+    const char16_t* data = text.utf16();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (data[i] == u'\r' && data[i + 1] == u'\n') {
+            ++lineCount;
+            ++i;
+        }
     }
-    while (!all.isEmpty() && all.last().isEmpty())
-        all.removeLast();
-    return all;
+    const bool closed = text == lines::crlf || text.endsWith(u"\r\n\r\n");
+    if (closed && (lineCount - 2) % groupSize == 0)
+        return lineCount - 2;
+    qsizetype trailing = 0;
+    QStringView rest = text;
+    while (rest.endsWith(lines::crlf)) {
+        rest.chop(2);
+        ++trailing;
+    }
+    return rest.isEmpty() ? 0 : lineCount - trailing;
 }
+
+// Walks the lines of a text one at a time, without building a list of them.
+class LineCursor
+{
+public:
+    explicit LineCursor(QStringView text)
+        : m_text(text)
+    {
+    }
+    QStringView next()
+    {
+        const char16_t* data = m_text.utf16();
+        const qsizetype n = m_text.size();
+        const qsizetype start = m_pos;
+        for (qsizetype i = start; i + 1 < n; ++i) {
+            if (data[i] == u'\r' && data[i + 1] == u'\n') {
+                m_pos = i + 2;
+                return m_text.mid(start, i - start);
+            }
+        }
+        m_pos = n;
+        return m_text.mid(start);
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
 
 } // namespace
 
 std::vector<Record> parseRecordText(QStringView text)
 {
-    if (text.isEmpty())
-        return {};
-    const QList<QStringView> lns = entryLines(text, 4);
-    const qsizetype count = (lns.size() + 3) / 4;
-    std::vector<Record> records(static_cast<size_t>(count));
-    for (qsizetype r = 0; r < count; ++r) {
-        Record& rec = records[size_t(r)];
-        const qsizetype base = r * 4;
-        rec.date = lns[base].toString();
-        if (base + 1 < lns.size())
-            rec.amount = amountFromLine(lns[base + 1]);
-        if (base + 2 < lns.size())
-            rec.category = lns[base + 2].toString();
-        if (base + 3 < lns.size())
-            rec.description = lns[base + 3].toString();
+    const qsizetype lineCount = entryLineCount(text, 4);
+    std::vector<Record> records(static_cast<size_t>((lineCount + 3) / 4));
+    LineCursor cursor(text);
+    for (qsizetype i = 0; i < lineCount; ++i) {
+        Record& rec = records[static_cast<size_t>(i / 4)];
+        const QStringView line = cursor.next();
+        switch (i % 4) {
+        case 0:
+            rec.date = line.toString();
+            break;
+        case 1:
+            rec.amount = amountFromLine(line);
+            break;
+        case 2:
+            rec.category = line.toString();
+            break;
+        default:
+            rec.description = line.toString();
+            break;
+        }
     }
     return records;
 }
 
 QStringList parseCategoryText(QStringView text)
 {
+    const qsizetype lineCount = entryLineCount(text, 1);
     QStringList result;
-    if (text.isEmpty())
-        return result;
-    const QList<QStringView> lns = entryLines(text, 1);
-    result.reserve(lns.size());
-    for (QStringView line : lns)
-        result.append(line.toString());
+    result.reserve(lineCount);
+    LineCursor cursor(text);
+    for (qsizetype i = 0; i < lineCount; ++i)
+        result.append(cursor.next().toString());
     return result;
 }
 

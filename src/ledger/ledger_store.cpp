@@ -64,7 +64,7 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress)
             out.error = err;
             return out;
         }
-        const QString text = gbk::decode(bytes);
+        const QString text = gbk::decode(std::exchange(bytes, {}));
         switch (f) {
         case LedgerFile::Expense:
         case LedgerFile::Income: {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ledger/ledger_store.h"
+
+#include <QTemporaryDir>
+
+#include <vector>
+
+// Records with dates over five years, amounts 1 to 5000 and Chinese categories and
+// descriptions of 2 to 12 characters; the same seed gives the same records.
+std::vector<Record> makeRecords(int count, unsigned seed);
+
+// A ledger directory with the given number of records on each side and the starter
+// category lists. The income table stays in memory when asked, for save benchmarks.
+struct LedgerFixture {
+    QTemporaryDir dir;
+    RecordTable income;
+
+    explicit LedgerFixture(int perSide, bool keepIncome = true);
+};
+
+// Peak resident memory of this process in KiB, and a reset of that peak.
+long peakResidentKiB();
+void resetPeakResident();
