@@ -1,0 +1,97 @@
+// Every drawn picture has its logical size at ratio 1 and 2, is backed by size * ratio
+// device pixels, and actually carries a drawing.
+#include "ui/image_store.h"
+
+#include <QImage>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Case {
+    QString name;
+    std::function<QPixmap(qreal)> draw;
+    QSize size;
+    bool opaque; // window backgrounds fill every pixel: the windows have no frame of their own
+};
+
+QList<Case> cases()
+{
+    QList<Case> all;
+    for (int n = 1; n <= 32; ++n) {
+        QSize size(72, 18);
+        if (n == 9 || n == 10 || (n >= 19 && n <= 24))
+            size = QSize(72, 16);
+        if (n >= 31)
+            size = QSize(21, 22);
+        all.append({u"Picture%1"_s.arg(n), [n](qreal r) { return art::numberedPicture(n, r); }, size, false});
+    }
+    const std::pair<Backdrop, QSize> backdrops[] = {
+        {Backdrop::Login, {375, 274}},        {Backdrop::Main, {276, 274}},
+        {Backdrop::IncomeScreen, {373, 273}}, {Backdrop::ExpenseScreen, {373, 273}},
+        {Backdrop::CategoryEditor, {373, 273}},
+    };
+    for (const auto& [which, size] : backdrops)
+        all.append({u"Backdrop%1"_s.arg(int(which)), [w = which](qreal r) { return art::backdrop(w, r); }, size, true});
+    const std::pair<DesignPicture, QSize> designs[] = {
+        {DesignPicture::CloseArrow, {23, 23}},
+        {DesignPicture::CategoryButton, {72, 16}},
+        {DesignPicture::ExitButton, {72, 18}},
+    };
+    for (const auto& [which, size] : designs)
+        all.append({u"Design%1"_s.arg(int(which)), [w = which](qreal r) { return art::design(w, r); }, size, false});
+    all.append({u"HandCursor"_s, [](qreal) { return art::handCursor(); }, {32, 32}, false});
+    return all;
+}
+
+} // namespace
+
+class TestArt : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyPicture_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qreal>("ratio");
+        const QList<Case> all = cases();
+        for (int i = 0; i < all.size(); ++i)
+            for (qreal ratio : {1.0, 2.0})
+                QTest::newRow(qPrintable(u"%1@%2"_s.arg(all[i].name).arg(ratio))) << i << ratio;
+    }
+
+    void everyPicture()
+    {
+        QFETCH(int, index);
+        QFETCH(qreal, ratio);
+        const Case c = cases().at(index);
+        const QPixmap pm = c.draw(ratio);
+        // The cursor is always drawn at 32 x 32 device pixels.
+        const qreal expectedRatio = c.name == u"HandCursor"_s ? 1.0 : ratio;
+        QCOMPARE(pm.deviceIndependentSize().toSize(), c.size);
+        QCOMPARE(pm.size(), c.size * expectedRatio);
+
+        const QImage image = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+        QSet<QRgb> colours;
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb px = image.pixel(x, y);
+                colours.insert(px);
+                covered += qAlpha(px) > 0;
+            }
+        QVERIFY2(colours.size() >= 4, "the picture is blank");
+        QVERIFY(covered > image.width() * image.height() / 5);
+        if (c.opaque) {
+            QCOMPARE(covered, image.width() * image.height());
+        }
+    }
+};
+
+QTEST_MAIN(TestArt)
+#include "test_art.moc"
