@@ -1,0 +1,317 @@
+#include "entry/record_editor.h"
+
+#include "base/gbk.h"
+#include "base/numeric_value.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kStartHint = u"修改或添加记录时，本软件将自动存盘"_s;
+const QString kIncomplete = u"数据未输全，不能添加！"_s;
+const QString kNoDescription = u"无说明"_s;
+const QString kBadAmount = u"金额必须是整数（例如 120），不能含有小数、逗号或其他字符，且不能超过2147483647。"_s;
+
+QString tableFullMessage()
+{
+    return u"本表已存满%1笔记录，不能再添加新记录。"_s.arg(kLedgerSlots);
+}
+
+QString saveFailedMessage(const QString& reason)
+{
+    return u"存盘失败：%1\n这次的改动仍保留在程序中，下次存盘成功时会一并写入文件。"_s.arg(reason);
+}
+
+// A description shorter than two characters gets the default; a character outside the
+// basic plane counts as one.
+bool tooShort(const QString& description)
+{
+    qsizetype characters = 0;
+    for (QChar c : description) {
+        if (!c.isLowSurrogate())
+            ++characters;
+    }
+    return characters < 2;
+}
+
+struct Unencodable
+{
+    QString message;
+    EntryField field;
+};
+
+// The first field holding a character that GBK cannot hold, which the file could not take.
+std::optional<Unencodable> unencodable(const EntryFields& f)
+{
+    const std::pair<const QString*, EntryField> fields[] = {{&f.date, EntryField::Date},
+                                                            {&f.amount, EntryField::Amount},
+                                                            {&f.category, EntryField::Category},
+                                                            {&f.description, EntryField::Description}};
+    for (const auto& [text, field] : fields) {
+        if (auto message = gbk::checkEncodable({*text}))
+            return Unencodable{*message, field};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const EntryTexts& entryTexts(Side side)
+{
+    static const EntryTexts income{
+        .modifyHint = u"您处于收支类型的修改状态"_s,
+        .nextModifyHint = std::nullopt,
+        .addStateHint = std::nullopt,
+        .refusedAddHint = std::nullopt,
+        .addedHint = u"数据添加完成"_s,
+        .modifiedHint = u"数据修改完成"_s,
+        .descriptionDefaultOnEnter = false,
+        .emptyDescriptionHint = std::nullopt,
+        .startCategory = QString(),
+    };
+    static const EntryTexts expense{
+        .modifyHint = u"您正处于数据修改状态"_s,
+        .nextModifyHint = u"您正处于数据修改状态"_s,
+        .addStateHint = u"您正处于数据添加状态"_s,
+        .refusedAddHint = u"添加数据失败，检查数据输入的正确性"_s,
+        .addedHint = u"您已成功地添加了该笔数据"_s,
+        .modifiedHint = u"您已成功地修改了该笔数据"_s,
+        .descriptionDefaultOnEnter = true,
+        .emptyDescriptionHint = u"说明没内容，请您尽量输入说明"_s,
+        .startCategory = u"购物"_s,
+    };
+    return side == Side::Income ? income : expense;
+}
+
+QString entryModeCaption(EntryMode mode)
+{
+    return mode == EntryMode::Add ? u"添加该笔记录"_s : u"修改该笔记录"_s;
+}
+
+RecordEditor::RecordEditor(Side side, LedgerStore& store, SaveFn save)
+    : m_side(side), m_store(store), m_save(std::move(save))
+{
+    EditorOutcome ignored;
+    startPosition(ignored);
+}
+
+// A table of kLedgerSlots records has no new-record position left.
+bool RecordEditor::tableFull() const
+{
+    return m_store.table(m_side).count() >= kLedgerSlots;
+}
+
+// The last position the editor moves to. A hand-edited file may hold more records than
+// the slots; those stay stored and counted but are not browsed.
+int RecordEditor::lastReachable() const
+{
+    return std::min(m_store.table(m_side).count(), kLedgerSlots) - 1;
+}
+
+// Add mode belongs to the record count and modify mode to a stored record. Should the
+// table have changed under the editor (a ledger read after the screen was made), the
+// editor goes back to the start position rather than touch a slot that is not there.
+void RecordEditor::keepInTable()
+{
+    const int count = m_store.table(m_side).count();
+    const bool fits = m_mode == EntryMode::Add ? m_position == count : m_position < count;
+    if (!fits) {
+        EditorOutcome ignored;
+        startPosition(ignored);
+    }
+}
+
+void RecordEditor::startPosition(EditorOutcome& out)
+{
+    if (tableFull()) {
+        showRecord(lastReachable(), out);
+    } else {
+        m_position = m_store.table(m_side).count();
+        m_mode = EntryMode::Add;
+        out.show = EntryFields{QString(), QString(), texts().startCategory, QString()};
+    }
+    out.hint = kStartHint;
+}
+
+EntryFields RecordEditor::recordFields(int position) const
+{
+    const Record& r = m_store.table(m_side).records[size_t(position)];
+    return {r.date, QString::number(r.amount), r.category, r.description};
+}
+
+void RecordEditor::showRecord(int position, EditorOutcome& out)
+{
+    m_position = position;
+    m_mode = EntryMode::Modify;
+    out.show = recordFields(position);
+}
+
+EditorOutcome RecordEditor::start()
+{
+    EditorOutcome out;
+    startPosition(out);
+    return out;
+}
+
+EditorOutcome RecordEditor::first()
+{
+    keepInTable();
+    EditorOutcome out;
+    // An empty table has no record 0: the editor stays at the new-record position.
+    if (table().count() == 0)
+        return out;
+    showRecord(0, out);
+    out.hint = texts().modifyHint;
+    return out;
+}
+
+EditorOutcome RecordEditor::previous()
+{
+    keepInTable();
+    EditorOutcome out;
+    if (m_position == 0)
+        return out;
+    showRecord(m_position - 1, out);
+    out.hint = texts().modifyHint;
+    return out;
+}
+
+EditorOutcome RecordEditor::next()
+{
+    keepInTable();
+    EditorOutcome out;
+    // The last slot of a full table has no new-record position after it.
+    if (m_mode == EntryMode::Modify && tableFull() && m_position >= lastReachable())
+        return out;
+    if (m_position + 1 < table().count()) {
+        showRecord(m_position + 1, out);
+        out.hint = texts().nextModifyHint;
+        return out;
+    }
+    // From the last record, or already at the new-record position: add mode with
+    // empty fields, throwing away whatever was typed.
+    m_position = table().count();
+    m_mode = EntryMode::Add;
+    out.show = EntryFields{};
+    out.hint = texts().addStateHint;
+    return out;
+}
+
+EditorOutcome RecordEditor::newRecord()
+{
+    keepInTable();
+    EditorOutcome out;
+    if (tableFull()) {
+        out.message = tableFullMessage();
+        return out;
+    }
+    m_position = table().count();
+    m_mode = EntryMode::Add;
+    out.show = EntryFields{};
+    out.hint = texts().addStateHint;
+    return out;
+}
+
+EditorOutcome RecordEditor::commit(const EntryFields& typed, CommitBy by)
+{
+    keepInTable();
+    EditorOutcome out;
+    EntryFields fields = typed;
+    const bool applyDefault = by == CommitBy::Button || texts().descriptionDefaultOnEnter;
+    if (applyDefault && tooShort(fields.description))
+        fields.description = kNoDescription;
+    out.show = fields;
+
+    if (m_mode == EntryMode::Add)
+        commitAdd(fields, out);
+    else
+        commitModify(fields, out);
+
+    // The expense screen checks the description after the Enter key has been handled;
+    // after a stored add the cleared field gets the advice instead of the success text.
+    if (by == CommitBy::EnterKey && texts().emptyDescriptionHint && out.show->description.isEmpty())
+        out.hint = texts().emptyDescriptionHint;
+    return out;
+}
+
+void RecordEditor::commitAdd(const EntryFields& f, EditorOutcome& out)
+{
+    const double value = numericValue(f.amount);
+    if (value == 0 || f.category.isEmpty() || f.description.isEmpty() || f.date.isEmpty()) {
+        refuseAdd(kIncomplete, EntryField::Date, out);
+        return;
+    }
+    // A negative amount is neither incomplete nor addable: nothing happens.
+    if (!(value > 0))
+        return;
+    if (tableFull()) {
+        refuseAdd(tableFullMessage(), EntryField::Date, out);
+        return;
+    }
+    // The stored amount is a 32-bit whole number and the total its exact sum, so an
+    // amount that is not plainly such a number is refused rather than rounded.
+    const std::optional<std::int32_t> amount = strictWholeAmount(f.amount);
+    if (!amount) {
+        refuseAdd(kBadAmount, EntryField::Amount, out);
+        return;
+    }
+    if (auto bad = unencodable(f)) {
+        refuseAdd(bad->message, bad->field, out);
+        return;
+    }
+
+    RecordTable& t = table();
+    t.total += *amount;
+    t.records.push_back({f.date, *amount, f.category, f.description});
+    out.show = EntryFields{};
+    out.focus = EntryField::Date;
+    m_position = t.count();
+    save(texts().addedHint, out);
+}
+
+void RecordEditor::commitModify(const EntryFields& f, EditorOutcome& out)
+{
+    // Zero, negative amounts and empty texts are stored as typed; only what the
+    // table or its file cannot hold is refused.
+    const std::optional<std::int32_t> amount = strictWholeAmount(f.amount);
+    if (!amount) {
+        out.message = kBadAmount;
+        out.focus = EntryField::Amount;
+        return;
+    }
+    if (auto bad = unencodable(f)) {
+        out.message = bad->message;
+        out.focus = bad->field;
+        return;
+    }
+
+    RecordTable& t = table();
+    Record& r = t.records[size_t(m_position)];
+    t.total += qint64(*amount) - r.amount;
+    r = {f.date, *amount, f.category, f.description};
+    save(texts().modifiedHint, out);
+}
+
+void RecordEditor::refuseAdd(const QString& message, EntryField focus, EditorOutcome& out) const
+{
+    out.message = message;
+    if (texts().refusedAddHint)
+        out.hint = texts().refusedAddHint;
+    out.focus = focus;
+}
+
+// CUNPAN after the store has changed. A failed save keeps the change in memory, where
+// the next save that succeeds writes it with the rest of the table.
+void RecordEditor::save(const QString& successHint, EditorOutcome& out)
+{
+    out.stored = true;
+    std::optional<QString> reason;
+    if (m_save)
+        reason = m_save();
+    if (reason)
+        out.message = saveFailedMessage(*reason);
+    else
+        out.hint = successHint;
+}
