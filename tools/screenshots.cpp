@@ -4,6 +4,8 @@
 #include "accounts/login_screen.h"
 #include "app/program.h"
 #include "app/session.h"
+#include "categories/category_editor_window.h"
+#include "entry/entry_screen.h"
 #include "ledger/ledger_store.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,5 +97,29 @@ int main(int argc, char* argv[])
     QTest::mouseClick(child<QWidget>(login, u"Picture1"_s), Qt::LeftButton);
     MainWindow* main = program.mainWindow();
     shoot(main, u"main"_s);
+
+    // The income screen with a record being typed.
+    QTest::mouseClick(child<QWidget>(main, u"Label2"_s), Qt::LeftButton);
+    EntryScreen* income = program.entryScreen(Side::Income);
+    QTest::keyClicks(child<QWidget>(income, u"Text2"_s), u"20261212"_s);
+    QTest::keyClicks(child<QWidget>(income, u"Text1"_s), u"260"_s);
+    child<QLineEdit>(income, u"Text3"_s)->setText(u"年终奖的一部分"_s);
+    QTest::mouseClick(child<QWidget>(income, u"Text1"_s), Qt::LeftButton);
+    shoot(income, u"income"_s);
+
+    // The expense screen browsing a stored record in modify mode.
+    QTest::mouseClick(child<QWidget>(main, u"Label3"_s), Qt::LeftButton);
+    EntryScreen* expense = program.entryScreen(Side::Expense);
+    QTest::mouseClick(child<QWidget>(expense, u"Command8"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(expense, u"Command10"_s), Qt::LeftButton);
+    shoot(expense, u"expense"_s);
+
+    // The category editor opened from the expense screen.
+    QTest::mouseClick(child<QWidget>(expense, u"Picture3"_s), Qt::LeftButton);
+    CategoryEditorWindow* editor = program.categoryEditor();
+    QTest::mouseClick(child<QWidget>(editor, u"Command4"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(editor, u"Command6"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(editor, u"Text1"_s), Qt::LeftButton);
+    shoot(editor, u"categories"_s);
     return 0;
 }

@@ -47,8 +47,11 @@ LoginScreen::LoginScreen(Session& session, const ImageStore& images)
     m_nameHint->setToolTip(kAnonymousHintTip);
     placeTwips(m_nameHint, 2400, 960, 495, 255);
 
+    m_nameHint->setStyleSheet(u"color: #2f6b3a; text-decoration: underline;"_s);
+
     m_passwordHint = new ClickLabel(u"Label2"_s, session.settings().anonymousPassword, this);
     m_passwordHint->setToolTip(kAnonymousHintTip);
+    m_passwordHint->setStyleSheet(u"color: #2f6b3a; text-decoration: underline;"_s);
     placeTwips(m_passwordHint, 2400, 1280, 735, 255);
 
     m_anonymousButton = new PictureButton(u"Picture1"_s, this);

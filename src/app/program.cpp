@@ -2,6 +2,8 @@
 
 #include "accounts/login_screen.h"
 #include "app/session.h"
+#include "categories/category_editor_window.h"
+#include "entry/entry_screen.h"
 #include "reports/summary.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
@@ -47,8 +49,79 @@ MainWindow* Program::mainWindow()
     if (!m_main) {
         m_main = std::make_unique<MainWindow>(m_images);
         connect(m_main.get(), &MainWindow::exitClicked, this, &Program::end);
+        connect(m_main.get(), &MainWindow::incomeClicked, this, [this] { openEntryScreen(Side::Income); });
+        connect(m_main.get(), &MainWindow::expenseClicked, this, [this] { openEntryScreen(Side::Expense); });
     }
     return m_main.get();
+}
+
+EntryScreen* Program::entryScreen(Side side)
+{
+    std::unique_ptr<EntryScreen>& screen = side == Side::Income ? m_income : m_expense;
+    if (!screen) {
+        if (!ensureLedgerLoaded())
+            return nullptr;
+        screen = std::make_unique<EntryScreen>(
+            side, m_session.store(), [this, side] { return m_session.saveRecords(side); }, m_images);
+        screen->giveHandCursors(m_images.handCursor());
+        placeBesideMain(screen.get());
+        // A screen opening hides the other one.
+        if (EntryScreen* other = (side == Side::Income ? m_expense : m_income).get())
+            other->hide();
+        connect(screen.get(), &EntryScreen::committed, this, &Program::RefreshSummary);
+        connect(screen.get(), &EntryScreen::categoryEditorRequested, this, [this, side] { openCategoryEditor(side); });
+    }
+    return screen.get();
+}
+
+CategoryEditorWindow* Program::categoryEditor()
+{
+    if (!m_categories) {
+        if (!ensureLedgerLoaded())
+            return nullptr;
+        m_categories = std::make_unique<CategoryEditorWindow>(
+            m_session.store(), [this] { return m_session.saveCategories(Side::Income); },
+            [this] { return m_session.saveCategories(Side::Expense); }, m_images);
+        m_categories->giveHandCursor(m_images.handCursor());
+        placeBesideMain(m_categories.get());
+        if (m_expense)
+            m_expense->hide();
+        // CUNPAN / CUNPANa refill the matching entry screen's choices.
+        connect(m_categories.get(), &CategoryEditorWindow::categoriesSaved, this, [this](Side side) {
+            if (EntryScreen* screen = entryScreen(side))
+                screen->setCategoryChoices(m_session.store().categories(side));
+        });
+    }
+    return m_categories.get();
+}
+
+void Program::placeBesideMain(QWidget* window)
+{
+    MainWindow* main = mainWindow();
+    window->move(main->x() + main->width(), main->y());
+}
+
+void Program::openEntryScreen(Side side)
+{
+    EntryScreen* screen = entryScreen(side);
+    if (!screen)
+        return;
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(screen->widthTwips());
+    screen->moveTwips(left, main->topTwips());
+    screen->showInFront();
+    screen->focusDateField();
+}
+
+void Program::openCategoryEditor(Side side)
+{
+    CategoryEditorWindow* editor = categoryEditor();
+    EntryScreen* screen = entryScreen(side);
+    if (!editor || !screen)
+        return;
+    editor->showInFront();
+    editor->setLeftTwips(screen->leftTwips());
+    editor->openOn(side);
 }
 
 void Program::anonymousLogin()
@@ -106,6 +179,11 @@ bool Program::ensureLedgerLoaded()
         showMessage(u"账本文件无法读取，为避免覆盖其中的记录，程序将退出。\n\n%1"_s.arg(*error));
         return false;
     }
+    // Filling the entry screens' category choices and the category editor's record
+    // numbers creates those windows, hidden.
+    for (Side side : {Side::Income, Side::Expense})
+        entryScreen(side)->setCategoryChoices(m_session.store().categories(side));
+    categoryEditor();
     login->hide();
     return true;
 }

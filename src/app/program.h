@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ledger/ledger_files.h"
 #include "ui/image_store.h"
 
 #include <QObject>
 
 #include <memory>
 
+class CategoryEditorWindow;
+class EntryScreen;
 class LoginScreen;
 class MainWindow;
 class Session;
@@ -27,6 +30,16 @@ public:
 
     LoginScreen* loginScreen();
     MainWindow* mainWindow();
+    // shouzhi (income) or zhichu (expense); creating one needs the ledger, so the
+    // first call loads it.
+    EntryScreen* entryScreen(Side side);
+    // xglb, created with the ledger.
+    CategoryEditorWindow* categoryEditor();
+
+    // Opens an entry screen beside the main window, the pair centred on the screen.
+    void openEntryScreen(Side side);
+    // Opens the category editor over the entry screen of that side, on its list.
+    void openCategoryEditor(Side side);
 
     // Shows the main window; its first showing runs its opening steps, which load
     // the ledger of the current account.
@@ -45,11 +58,16 @@ Q_SIGNALS:
 private:
     void anonymousLogin();
     void userLogin();
+    // A new window's place: against the main window's right edge, level with its top.
+    void placeBesideMain(QWidget* window);
 
     Session& m_session;
     ImageStore m_images;
     std::unique_ptr<LoginScreen> m_login;
     std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<EntryScreen> m_income;
+    std::unique_ptr<EntryScreen> m_expense;
+    std::unique_ptr<CategoryEditorWindow> m_categories;
     bool m_mainOpened = false;
     bool m_loading = false;
 };

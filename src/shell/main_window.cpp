@@ -3,6 +3,7 @@
 #include "ui/click_label.h"
 #include "ui/image_store.h"
 #include "ui/picture_button.h"
+#include "ui/tight_label.h"
 
 #include <QLabel>
 
@@ -42,12 +43,8 @@ MainWindow::MainWindow(const ImageStore& images)
     placeTwips(m_miniButton, 3540, 210, 315, 330);
     connect(m_miniButton, &PictureButton::clicked, this, &MainWindow::miniClicked);
 
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(u"Label1"_s);
-    m_summary->setTextFormat(Qt::PlainText);
-    m_summary->setAttribute(Qt::WA_TranslucentBackground);
+    m_summary = new TightLabel(u"Label1"_s, this, 13);
     m_summary->setStyleSheet(u"color: #1f4a2a; font-size: 11px;"_s);
-    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     placeTwips(m_summary, 480, 3160, 3135, 615);
 }
 

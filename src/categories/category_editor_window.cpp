@@ -1,0 +1,154 @@
+#include "categories/category_editor_window.h"
+
+#include "ui/image_store.h"
+#include "ui/message_box.h"
+#include "ui/picture_button.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel* caption(QWidget* parent, const QString& name, const QString& text, double l, double t, double w, double h)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    placeTwips(label, l, t, w, h);
+    return label;
+}
+
+constexpr double kMarkerLeft = 1800;
+
+} // namespace
+
+CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::SaveFn saveIncome,
+                                           CategoryList::SaveFn saveExpense, const ImageStore& images)
+    : SkinnedWindow(u"xglb"_s, 5595, 4095)
+    , m_lists{ListView{CategoryList(Side::Income, store, std::move(saveIncome))},
+              ListView{CategoryList(Side::Expense, store, std::move(saveExpense))}}
+{
+    setBackground(images.backdrop(Backdrop::CategoryEditor));
+    setStyleSheet(u"QLabel { color: rgb(0,128,0); } QLineEdit { color: rgb(0,128,0); }"
+                  u"QPushButton { background: white; color: rgb(0,80,0); border: 1px solid #8aa88a;"
+                  u" border-radius: 2px; font-size: 11px; }"
+                  u"QPushButton:focus { border: 1px solid #2f6b3a; background: #eef7ec; }"
+                  u"QPushButton:pressed { background: #dfeedd; }"_s);
+
+    // Income list: Label11, Text3, Label19, Label20, Command4..7 and Command2.
+    caption(this, u"Label11"_s, u"类别内容"_s, 600, 945, 1095, 255);
+    caption(this, u"Label19"_s, u"类别记录号"_s, 600, 1395, 1095, 255);
+    buildList(m_lists[0], 0,
+              {u"Text3"_s, u"Label20"_s, u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s, u"Command2"_s});
+    // Expense list, one group lower: Label1, Text1, Label2, Label3, Command3, 8, 9, 10 and Command1.
+    caption(this, u"Label1"_s, u"类别内容"_s, 600, 2190, 1095, 255);
+    caption(this, u"Label2"_s, u"类别记录号"_s, 600, 2640, 1095, 255);
+    buildList(m_lists[1], 1245,
+              {u"Text1"_s, u"Label3"_s, u"Command3"_s, u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command1"_s});
+
+    m_status = caption(this, u"Label6"_s, u"修改或添加类别时，本软件将自动存盘"_s, 960, 3510, 4215, 255);
+
+    m_marker = new QWidget(this);
+    m_marker->setObjectName(u"Shape1"_s);
+    m_marker->setAttribute(Qt::WA_StyledBackground);
+    m_marker->setStyleSheet(u"#Shape1 { background: #d9822b; border-radius: 3px; }"_s);
+    placeTwips(m_marker, kMarkerLeft, categoryTexts(Side::Income).markerTop, 105, 105);
+
+    m_closeButton = new PictureButton(u"Picture1"_s, this);
+    m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
+    m_closeButton->setToolTip(u"关闭类别修改窗口"_s);
+    placeTwips(m_closeButton, 5040, 180, 345, 345);
+    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+
+    // Both lists start in add mode at their counts.
+    for (ListView& v : m_lists)
+        apply(v, v.logic.start());
+}
+
+void CategoryEditorWindow::buildList(ListView& v, double offset, const QStringList& names)
+{
+    v.text = new QLineEdit(this);
+    v.text->setObjectName(names[0]);
+    placeTwips(v.text, 1980, 900 + offset, 3135, 270);
+    v.text->installEventFilter(this);
+
+    v.number = caption(this, names[1], u"0"_s, 1980, 1395 + offset, 735, 255);
+    v.number->setAlignment(Qt::AlignCenter);
+
+    static const char16_t* captions[] = {u"|<", u"<", u">", u">|"};
+    static const double lefts[] = {600, 1005, 1410, 1815};
+    CategoryList* logic = &v.logic;
+    const std::function<CategoryOutcome()> ops[] = {[logic] { return logic->first(); },
+                                                    [logic] { return logic->previous(); },
+                                                    [logic] { return logic->next(); },
+                                                    [logic] { return logic->newCategory(); }};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QPushButton(QString::fromUtf16(captions[i]), this);
+        button->setObjectName(names[2 + i]);
+        placeTwips(button, lefts[i], 1680 + offset, 375, 255);
+        connect(button, &QPushButton::clicked, this, [this, &v, op = ops[i]] { apply(v, op()); });
+    }
+    v.action = new QPushButton(v.logic.actionCaption(), this);
+    v.action->setObjectName(names[6]);
+    v.action->setToolTip(u"添加或修改的类型会自动保存"_s);
+    v.action->setAutoDefault(true); // Enter on the focused button presses it
+    placeTwips(v.action, 2400, 1665 + offset, 2715, 285);
+    connect(v.action, &QPushButton::clicked, this, [this, &v] { apply(v, v.logic.action(v.text->text())); });
+    connect(v.text, &QLineEdit::returnPressed, this, [this, &v] { apply(v, v.logic.enterPressed()); });
+}
+
+void CategoryEditorWindow::giveHandCursor(const QCursor& hand)
+{
+    m_closeButton->setCursor(hand);
+}
+
+void CategoryEditorWindow::openOn(Side side)
+{
+    ListView& v = view(side);
+    apply(v, v.logic.opened());
+}
+
+void CategoryEditorWindow::VDTLA()
+{
+    m_status->setText(m_lists[0].logic.stateText());
+}
+
+void CategoryEditorWindow::VDTLB()
+{
+    m_status->setText(m_lists[1].logic.stateText());
+}
+
+void CategoryEditorWindow::apply(ListView& v, const CategoryOutcome& outcome)
+{
+    if (outcome.text)
+        v.text->setText(*outcome.text);
+    v.action->setText(outcome.actionCaption);
+    v.number->setText(QString::number(outcome.recordNumber));
+    if (outcome.stored)
+        Q_EMIT categoriesSaved(v.logic.side());
+    if (outcome.message)
+        showMessage(*outcome.message, this);
+    if (outcome.status)
+        m_status->setText(*outcome.status);
+    if (outcome.focus == CategoryFocus::TextBox)
+        v.text->setFocus();
+    else if (outcome.focus == CategoryFocus::ActionButton)
+        v.action->setFocus();
+    if (outcome.markerTop)
+        placeTwips(m_marker, kMarkerLeft, *outcome.markerTop, 105, 105);
+}
+
+bool CategoryEditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (ListView& v : m_lists) {
+            if (watched == v.text)
+                apply(v, v.logic.clicked());
+        }
+    }
+    return SkinnedWindow::eventFilter(watched, event);
+}
