@@ -1,17 +1,21 @@
-// Window timings on the offscreen platform: the login screen shown, and the
-// anonymous login up to the summary shown with 100001 + 100001 records.
+// Window timings on the offscreen platform: the login screen shown, the anonymous
+// login up to the summary shown with 100001 + 100001 records, and one add through the
+// income screen at the end of a nearly full table.
 #include "bench_data.h"
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
 #include "app/session.h"
+#include "entry/entry_screen.h"
 #include "shell/main_window.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -69,6 +73,42 @@ void BM_AnonymousLoginToSummary(benchmark::State& state)
     state.counters["peak_MiB"] = double(peakResidentKiB()) / 1024.0;
 }
 
+// One add through the income screen when the table holds 100000 records: the commit,
+// the file replaced on disk and the summary rebuilt.
+void BM_AddThroughIncomeScreen(benchmark::State& state)
+{
+    static LedgerFixture fixture(kLedgerSlots - 1, false);
+    auto session = std::make_unique<Session>(QDir(fixture.dir.path()).filePath(u"tallumo"_s));
+    auto program = std::make_unique<Program>(*session);
+    program->start();
+    LoginScreen* login = program->loginScreen();
+    QTest::mouseClick(login->findChild<QWidget*>(u"Label1"_s), Qt::LeftButton);
+    QTest::mouseClick(login->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
+    QTest::mouseClick(login->findChild<QWidget*>(u"Picture1"_s), Qt::LeftButton);
+    QTest::mouseClick(program->mainWindow()->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
+    EntryScreen* income = program->entryScreen(Side::Income);
+    QWidget* commit = income->findChild<QWidget*>(u"Picture4"_s);
+    RecordTable& table = session->store().table(Side::Income);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (table.count() == kLedgerSlots) {
+            // Take the last add back so the next one lands in the same slot.
+            table.total -= table.records.back().amount;
+            table.records.pop_back();
+            QTest::mouseClick(income->findChild<QWidget*>(u"Command7"_s), Qt::LeftButton);
+        }
+        income->findChild<QLineEdit*>(u"Text2"_s)->setText(u"20261212"_s);
+        income->findChild<QLineEdit*>(u"Text1"_s)->setText(u"120"_s);
+        income->findChild<QComboBox*>(u"Combo1"_s)->setEditText(u"工资"_s);
+        income->findChild<QLineEdit*>(u"Text3"_s)->setText(u"年终奖"_s);
+        state.ResumeTiming();
+        QTest::mouseClick(commit, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    if (table.count() != kLedgerSlots)
+        state.SkipWithError("the add was not stored");
+}
+
 } // namespace
 
 BENCHMARK(BM_StartToLoginShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
@@ -78,6 +118,8 @@ BENCHMARK(BM_AnonymousLoginToSummary)
     ->Iterations(3)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+
+BENCHMARK(BM_AddThroughIncomeScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
 int main(int argc, char** argv)
 {
