@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <random>
 #include <string>
@@ -61,12 +63,14 @@ LedgerFixture::LedgerFixture(int perSide, bool keepIncome)
         income = {};
 }
 
-long peakResidentKiB()
+namespace {
+
+long statusKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmHWM:") {
+        if (key == field) {
             long kib = 0;
             status >> kib;
             return kib;
@@ -76,7 +80,21 @@ long peakResidentKiB()
     return 0;
 }
 
+} // namespace
+
+long peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
+}
+
+long residentKiB()
+{
+    return statusKiB("VmRSS:");
+}
+
 void resetPeakResident()
 {
+    // Hand freed memory back first, so the new peak starts from what is really in use.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }

@@ -19,6 +19,7 @@ struct LedgerFixture {
     explicit LedgerFixture(int perSide, bool keepIncome = true);
 };
 
-// Peak resident memory of this process in KiB, and a reset of that peak.
+// Resident memory of this process in KiB: its peak, a reset of that peak, and now.
 long peakResidentKiB();
+long residentKiB();
 void resetPeakResident();

@@ -49,6 +49,7 @@ void BM_AnonymousLoginToSummary(benchmark::State& state)
 {
     const QString dir = full().dir.path();
     resetPeakResident();
+    long before = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto session = std::make_unique<Session>(QDir(dir).filePath(u"tallumo"_s));
@@ -59,6 +60,8 @@ void BM_AnonymousLoginToSummary(benchmark::State& state)
         QTest::mouseClick(login->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
         QWidget* anonymous = login->findChild<QWidget*>(u"Picture1"_s);
         QCoreApplication::processEvents();
+        if (before == 0)
+            before = residentKiB();
         state.ResumeTiming();
 
         QTest::mouseClick(anonymous, Qt::LeftButton);
@@ -71,6 +74,7 @@ void BM_AnonymousLoginToSummary(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = double(peakResidentKiB()) / 1024.0;
+    state.counters["before_login_MiB"] = double(before) / 1024.0;
 }
 
 // One add through the income screen when the table holds 100000 records: the commit,
