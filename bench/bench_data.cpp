@@ -17,9 +17,8 @@ namespace {
 QString randomChinese(std::mt19937& rng, int minLen, int maxLen)
 {
     // Common characters from the CJK block that GBK holds.
-    static const QString pool =
-        u"超市午饭晚餐早点地铁公交打车水果蔬菜衣服鞋子房租电费水费燃气话费网费书籍电影"
-        u"药品医院学费礼物红包工资奖金兼职理财利息退款报销家具电器维修保险旅游酒店机票"_s;
+    static const QString pool = u"超市午饭晚餐早点地铁公交打车水果蔬菜衣服鞋子房租电费水费燃气话费网费书籍电影"
+                                u"药品医院学费礼物红包工资奖金兼职理财利息退款报销家具电器维修保险旅游酒店机票"_s;
     std::uniform_int_distribution<int> len(minLen, maxLen);
     std::uniform_int_distribution<int> pick(0, int(pool.size()) - 1);
     QString s;

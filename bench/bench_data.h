@@ -12,7 +12,8 @@ std::vector<Record> makeRecords(int count, unsigned seed);
 
 // A ledger directory with the given number of records on each side and the starter
 // category lists. The income table stays in memory when asked, for save benchmarks.
-struct LedgerFixture {
+struct LedgerFixture
+{
     QTemporaryDir dir;
     RecordTable income;
 

@@ -12,8 +12,8 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -123,7 +123,11 @@ BENCHMARK(BM_AnonymousLoginToSummary)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
-BENCHMARK(BM_AddThroughIncomeScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_AddThroughIncomeScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 int main(int argc, char** argv)
 {

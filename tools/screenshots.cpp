@@ -60,8 +60,7 @@ void demoLedger(const QString& dir)
     saveRecords(dir, Side::Expense, expense);
 }
 
-template <typename T>
-T* child(QWidget* window, const QString& name)
+template <typename T> T* child(QWidget* window, const QString& name)
 {
     return window->findChild<T*>(name);
 }

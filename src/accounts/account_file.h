@@ -13,7 +13,8 @@ inline constexpr int kNoSlot = 20; // the slot number when no slot matched
 inline const QString kFreePassword = QStringLiteral("no");
 inline const QString kAnonymousName = QStringLiteral("user");
 
-struct AccountTable {
+struct AccountTable
+{
     std::array<QString, kAccountSlots> names;
     std::array<QString, kAccountSlots> passwords;
 
@@ -32,7 +33,8 @@ AccountTable accountTableFromPlainText(QStringView plain);
 // The plain account text: slot 0 as the anonymous pair, then slots 1 to 19.
 QString plainAccountText(const AccountTable& table, const QString& anonymousPassword);
 
-struct AccountRead {
+struct AccountRead
+{
     AccountTable table;
     std::optional<QString> error;
 };

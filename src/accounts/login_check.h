@@ -5,19 +5,21 @@
 #include <QString>
 
 // Who is logged in, as the login check leaves it.
-struct CurrentAccount {
-    QString name;                // "匿名登录用户" for the anonymous login
+struct CurrentAccount
+{
+    QString name; // "匿名登录用户" for the anonymous login
     QString password;
-    int slotNumber = kNoSlot;    // 1 to 19; 20 when the last check matched no slot
-    QString slotText;            // the last matched slot in decimal; names the account directory
-    QString loginName;           // the name field's text at a user login
-    QString nameField;           // the login screen's name field at the login
+    int slotNumber = kNoSlot; // 1 to 19; 20 when the last check matched no slot
+    QString slotText;         // the last matched slot in decimal; names the account directory
+    QString loginName;        // the name field's text at a user login
+    QString nameField;        // the login screen's name field at the login
 };
 
 inline const QString kAnonymousAccountName = QStringLiteral("匿名登录用户");
 
 // What the login screen shows after a check.
-struct LoginView {
+struct LoginView
+{
     bool anonymousButtonVisible = false;
     bool fieldsEnabled = true;
     bool userLoginEnabled = false; // once enabled it stays enabled

@@ -29,8 +29,7 @@ constexpr double kProgressStripStart = 135;
 } // namespace
 
 LoginScreen::LoginScreen(Session& session, const ImageStore& images)
-    : SkinnedWindow(u"dengLU"_s, 5625, 4110)
-    , m_session(session)
+    : SkinnedWindow(u"dengLU"_s, 5625, 4110), m_session(session)
 {
     setBackground(images.backdrop(Backdrop::Login));
 

@@ -1,5 +1,5 @@
-#include "app/program.h"
 #include "accounts/login_screen.h"
+#include "app/program.h"
 #include "app/session.h"
 #include "ui/look.h"
 

@@ -14,10 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-Program::Program(Session& session)
-    : m_session(session)
-{
-}
+Program::Program(Session& session) : m_session(session) {}
 
 Program::~Program() = default;
 

@@ -8,9 +8,8 @@
 using namespace Qt::StringLiterals;
 
 Session::Session(const QString& programFilePath)
-    : m_programFilePath(programFilePath)
-    , m_programDir(QFileInfo(programFilePath).absolutePath())
-    , m_settings(InstallationSettings::load(m_programDir))
+    : m_programFilePath(programFilePath), m_programDir(QFileInfo(programFilePath).absolutePath()),
+      m_settings(InstallationSettings::load(m_programDir))
 {
 }
 

@@ -12,7 +12,8 @@
 std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes);
 
 // Reads a whole file. A missing file reads as empty; any other failure gives the reason.
-struct FileRead {
+struct FileRead
+{
     QByteArray bytes;
     std::optional<QString> error;
 };

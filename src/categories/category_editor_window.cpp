@@ -28,9 +28,9 @@ constexpr double kMarkerLeft = 1800;
 
 CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::SaveFn saveIncome,
                                            CategoryList::SaveFn saveExpense, const ImageStore& images)
-    : SkinnedWindow(u"xglb"_s, 5595, 4095)
-    , m_lists{ListView{CategoryList(Side::Income, store, std::move(saveIncome))},
-              ListView{CategoryList(Side::Expense, store, std::move(saveExpense))}}
+    : SkinnedWindow(u"xglb"_s, 5595, 4095), m_lists{
+                                                ListView{CategoryList(Side::Income, store, std::move(saveIncome))},
+                                                ListView{CategoryList(Side::Expense, store, std::move(saveExpense))}}
 {
     setBackground(images.backdrop(Backdrop::CategoryEditor));
     setStyleSheet(u"QLabel { color: rgb(0,128,0); } QLineEdit { color: rgb(0,128,0); }"
@@ -82,10 +82,9 @@ void CategoryEditorWindow::buildList(ListView& v, double offset, const QStringLi
     static const char16_t* captions[] = {u"|<", u"<", u">", u">|"};
     static const double lefts[] = {600, 1005, 1410, 1815};
     CategoryList* logic = &v.logic;
-    const std::function<CategoryOutcome()> ops[] = {[logic] { return logic->first(); },
-                                                    [logic] { return logic->previous(); },
-                                                    [logic] { return logic->next(); },
-                                                    [logic] { return logic->newCategory(); }};
+    const std::function<CategoryOutcome()> ops[] = {
+        [logic] { return logic->first(); }, [logic] { return logic->previous(); }, [logic] { return logic->next(); },
+        [logic] { return logic->newCategory(); }};
     for (int i = 0; i < 4; ++i) {
         auto* button = new QPushButton(QString::fromUtf16(captions[i]), this);
         button->setObjectName(names[2 + i]);

@@ -40,7 +40,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct ListView {
+    struct ListView
+    {
         CategoryList logic;
         QLineEdit* text = nullptr;
         QLabel* number = nullptr;

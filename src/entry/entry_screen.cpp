@@ -19,7 +19,8 @@ namespace {
 
 // Where the two screens differ in their controls: names, captions, tool tips, a few
 // positions. Everything else is common.
-struct ScreenLayout {
+struct ScreenLayout
+{
     QString window;
     Backdrop backdrop;
     QString dateCaptionName, dateCaption;
@@ -54,25 +55,89 @@ struct ScreenLayout {
 
 const ScreenLayout& layoutOf(Side side)
 {
-    static const ScreenLayout income{
-        u"shouzhi"_s, Backdrop::IncomeScreen, u"Label9"_s, u"收支日期"_s, u"Text2"_s, u"Label10"_s,
-        u"例如：２００２年９月３０日"_s, u"确定收入日期为当前日期"_s, u"Label1"_s, u"收支金额"_s, 1450, u"Text1"_s,
-        u"Label2"_s, 375, 255, QStringList{QString(), QString(), QString(), QString()}, u"Label17"_s, u"收支类别"_s,
-        u"Combo1"_s, QString(), 1900, u"Label11"_s, u"收支说明"_s, u"Text3"_s, u"Label19"_s, u"Label20"_s, 1440, 975,
-        QStringList{u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s}, u"Label3"_s, u"Command2"_s, 4320,
-        u"您没有输入日期"_s, u"请您注意日期输入格式的正确性"_s, QString(), u"请输入金额"_s,
-        u"千万不要使用全角输入金额"_s, u"请您选择收入的类型"_s, u"您选择的收入类型为："_s,
-        u"请尽量输入此项收支的说明"_s, u"您已输入了此项收支的说明"_s};
+    static const ScreenLayout income{u"shouzhi"_s,
+                                     Backdrop::IncomeScreen,
+                                     u"Label9"_s,
+                                     u"收支日期"_s,
+                                     u"Text2"_s,
+                                     u"Label10"_s,
+                                     u"例如：２００２年９月３０日"_s,
+                                     u"确定收入日期为当前日期"_s,
+                                     u"Label1"_s,
+                                     u"收支金额"_s,
+                                     1450,
+                                     u"Text1"_s,
+                                     u"Label2"_s,
+                                     375,
+                                     255,
+                                     QStringList{QString(), QString(), QString(), QString()},
+                                     u"Label17"_s,
+                                     u"收支类别"_s,
+                                     u"Combo1"_s,
+                                     QString(),
+                                     1900,
+                                     u"Label11"_s,
+                                     u"收支说明"_s,
+                                     u"Text3"_s,
+                                     u"Label19"_s,
+                                     u"Label20"_s,
+                                     1440,
+                                     975,
+                                     QStringList{u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s},
+                                     u"Label3"_s,
+                                     u"Command2"_s,
+                                     4320,
+                                     u"您没有输入日期"_s,
+                                     u"请您注意日期输入格式的正确性"_s,
+                                     QString(),
+                                     u"请输入金额"_s,
+                                     u"千万不要使用全角输入金额"_s,
+                                     u"请您选择收入的类型"_s,
+                                     u"您选择的收入类型为："_s,
+                                     u"请尽量输入此项收支的说明"_s,
+                                     u"您已输入了此项收支的说明"_s};
     static const ScreenLayout expense{
-        u"zhichu"_s, Backdrop::ExpenseScreen, u"Label14"_s, u"支出日期"_s, u"Text5"_s, u"Label15"_s,
-        u"例如：２００２年８月３０日"_s, u"确定支出日期为当前日期"_s, u"Label13"_s, u"支出金额"_s, 1458, u"Text4"_s,
-        u"Label12"_s, 180, 180,
+        u"zhichu"_s,
+        Backdrop::ExpenseScreen,
+        u"Label14"_s,
+        u"支出日期"_s,
+        u"Text5"_s,
+        u"Label15"_s,
+        u"例如：２００２年８月３０日"_s,
+        u"确定支出日期为当前日期"_s,
+        u"Label13"_s,
+        u"支出金额"_s,
+        1458,
+        u"Text4"_s,
+        u"Label12"_s,
+        180,
+        180,
         QStringList{u"支出金额加一元"_s, u"支出金额加10元"_s, u"支出金额加100元"_s, u"支出金额加1000元"_s},
-        u"Label18"_s, u"支出类别"_s, u"Combo2"_s, u"进入类别修改窗口"_s, 1910, u"Label16"_s, u"支出说明"_s, u"Text6"_s,
-        u"Label21"_s, u"Label22"_s, 1320, 1095,
-        QStringList{u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command11"_s}, u"Label1"_s, u"Command3"_s, 5040,
-        u"您还没有输入日期"_s, u"请注意日期格式的正确性"_s, u"日期输入完毕，正处于对金额的输入状态"_s, QString(),
-        QString(), u"请您选择支出的类型"_s, u"您选择的支出类型为："_s, QString(), QString()};
+        u"Label18"_s,
+        u"支出类别"_s,
+        u"Combo2"_s,
+        u"进入类别修改窗口"_s,
+        1910,
+        u"Label16"_s,
+        u"支出说明"_s,
+        u"Text6"_s,
+        u"Label21"_s,
+        u"Label22"_s,
+        1320,
+        1095,
+        QStringList{u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command11"_s},
+        u"Label1"_s,
+        u"Command3"_s,
+        5040,
+        u"您还没有输入日期"_s,
+        u"请注意日期格式的正确性"_s,
+        u"日期输入完毕，正处于对金额的输入状态"_s,
+        QString(),
+        QString(),
+        u"请您选择支出的类型"_s,
+        u"您选择的支出类型为："_s,
+        QString(),
+        QString()};
     return side == Side::Income ? income : expense;
 }
 
@@ -93,9 +158,7 @@ bool isEnter(const QKeyEvent* key)
 } // namespace
 
 EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn save, const ImageStore& images)
-    : SkinnedWindow(layoutOf(side).window, 5595, 4095)
-    , m_editor(side, store, std::move(save))
-    , m_images(images)
+    : SkinnedWindow(layoutOf(side).window, 5595, 4095), m_editor(side, store, std::move(save)), m_images(images)
 {
     const ScreenLayout& l = layoutOf(side);
     setBackground(images.backdrop(l.backdrop));
@@ -121,7 +184,8 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_amount->setObjectName(l.amountName);
     placeTwips(m_amount, 1320, 1420, 1455, 270);
     caption(this, l.unitName, u"元"_s, 2880, 1450, l.unitWidth, l.unitHeight);
-    struct Step {
+    struct Step
+    {
         const char16_t* name;
         const char16_t* text;
         double left, width;
@@ -172,10 +236,9 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     static const char16_t* navCaptions[] = {u"|<", u"<", u">", u">|"};
     static const char16_t* navTips[] = {u"第一条记录", u"上一条记录", u"下一条记录", u"新纪录"};
     static const double navLefts[] = {2400, 2805, 3195, 3600};
-    const std::function<EditorOutcome()> navigation[] = {[this] { return m_editor.first(); },
-                                                         [this] { return m_editor.previous(); },
-                                                         [this] { return m_editor.next(); },
-                                                         [this] { return m_editor.newRecord(); }};
+    const std::function<EditorOutcome()> navigation[] = {
+        [this] { return m_editor.first(); }, [this] { return m_editor.previous(); }, [this] { return m_editor.next(); },
+        [this] { return m_editor.newRecord(); }};
     for (int i = 0; i < 4; ++i) {
         auto* button = new QPushButton(QString::fromUtf16(navCaptions[i]), this);
         button->setObjectName(l.navigationNames[i]);

@@ -74,10 +74,7 @@ qsizetype entryLineCount(QStringView text, int groupSize)
 class LineCursor
 {
 public:
-    explicit LineCursor(QStringView text)
-        : m_text(text)
-    {
-    }
+    explicit LineCursor(QStringView text) : m_text(text) {}
     QStringView next()
     {
         const char16_t* data = m_text.utf16();

@@ -19,7 +19,8 @@ enum class LedgerFile { Income, Expense, IncomeCategories, ExpenseCategories };
 inline constexpr int kLedgerSlots = 100001;
 
 // One income or expense entry.
-struct Record {
+struct Record
+{
     QString date; // meant as "yyyymmdd", never checked
     std::int32_t amount = 0;
     QString category;

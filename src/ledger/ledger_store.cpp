@@ -86,8 +86,7 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress)
 
 std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table)
 {
-    return writeLedgerText(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))),
-                           recordFileText(table.records));
+    return writeLedgerText(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), recordFileText(table.records));
 }
 
 std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories)

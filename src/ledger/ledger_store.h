@@ -10,7 +10,8 @@
 #include <vector>
 
 // One side's records and the running sum of their amounts.
-struct RecordTable {
+struct RecordTable
+{
     std::vector<Record> records;
     qint64 total = 0; // always the sum of the stored amounts
 
@@ -42,7 +43,8 @@ private:
 // Called while the ledger is read: bytes read so far and in all of the files.
 using LoadProgress = std::function<void(qint64 bytesDone, qint64 bytesTotal)>;
 
-struct LoadOutcome {
+struct LoadOutcome
+{
     LedgerStore store;
     std::optional<QString> error; // a file that exists but cannot be read
 };

@@ -8,7 +8,8 @@
 // The starter category lists written into a new ledger.
 QStringList starterCategories(bool income);
 
-struct SetupReport {
+struct SetupReport
+{
     QStringList created;          // files written because they were missing
     std::optional<QString> error; // the first file that could not be written
 };

@@ -9,12 +9,12 @@
 
 using namespace Qt::StringLiterals;
 
-MainWindow::MainWindow(const ImageStore& images)
-    : SkinnedWindow(u"main"_s, 4140, 4110)
+MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140, 4110)
 {
     setBackground(images.backdrop(Backdrop::Main));
 
-    struct Area {
+    struct Area
+    {
         const char16_t* name;
         double left, top, width, height;
         const char16_t* tip;

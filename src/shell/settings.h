@@ -4,7 +4,8 @@
 
 // Settings of one installation, read from tallumo.conf in the program directory when
 // that file exists. The anonymous login's password is kept here rather than in the code.
-struct InstallationSettings {
+struct InstallationSettings
+{
     QString anonymousPassword = QStringLiteral("mirabolt");
 
     static QString fileName() { return QStringLiteral("tallumo.conf"); }

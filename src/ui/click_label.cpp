@@ -2,8 +2,7 @@
 
 #include <QMouseEvent>
 
-ClickLabel::ClickLabel(const QString& objectName, const QString& caption, QWidget* parent)
-    : QLabel(caption, parent)
+ClickLabel::ClickLabel(const QString& objectName, const QString& caption, QWidget* parent) : QLabel(caption, parent)
 {
     setObjectName(objectName);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -9,7 +9,9 @@ constexpr int kDesignKey = 2000;
 } // namespace
 
 ImageStore::ImageStore(qreal devicePixelRatio)
-    : m_ratio(devicePixelRatio > 0 ? devicePixelRatio : qApp ? qApp->devicePixelRatio() : 1.0)
+    : m_ratio(devicePixelRatio > 0 ? devicePixelRatio
+              : qApp               ? qApp->devicePixelRatio()
+                                   : 1.0)
 {
 }
 

@@ -29,7 +29,8 @@ const QColor kInkSoft(0x4f, 0x7d, 0x56); // secondary captions
 const QColor kWhite(255, 255, 255);
 
 // The colours of one window: its accent and the paper it is drawn on.
-struct Scheme {
+struct Scheme
+{
     QColor accent;      // emblem, row stripes, tags
     QColor accentDark;  // the emblem's lower edge
     QColor wash;        // the tint behind the title
@@ -134,7 +135,8 @@ enum class Tint {
     Amend, // the modify-mode record button: amber
 };
 
-struct Face {
+struct Face
+{
     QColor top, bottom, border, text;
 };
 
@@ -142,16 +144,22 @@ Face faceOf(Tint tint, bool pressed)
 {
     switch (tint) {
     case Tint::Add:
-        return pressed ? Face{QColor(0xa8, 0xd0, 0x9f), QColor(0xcd, 0xe6, 0xc6), QColor(0x3f, 0x7f, 0x47), QColor(0x14, 0x4a, 0x1f)}
-                       : Face{QColor(0xf1, 0xfa, 0xec), QColor(0xbf, 0xe0, 0xb5), QColor(0x52, 0x95, 0x5a), QColor(0x17, 0x55, 0x25)};
+        return pressed ? Face{QColor(0xa8, 0xd0, 0x9f), QColor(0xcd, 0xe6, 0xc6), QColor(0x3f, 0x7f, 0x47),
+                              QColor(0x14, 0x4a, 0x1f)}
+                       : Face{QColor(0xf1, 0xfa, 0xec), QColor(0xbf, 0xe0, 0xb5), QColor(0x52, 0x95, 0x5a),
+                              QColor(0x17, 0x55, 0x25)};
     case Tint::Amend:
-        return pressed ? Face{QColor(0xe4, 0xc2, 0x86), QColor(0xf3, 0xdd, 0xb2), QColor(0x9a, 0x6e, 0x2a), QColor(0x5a, 0x3a, 0x0a)}
-                       : Face{QColor(0xff, 0xf7, 0xe6), QColor(0xf1, 0xd5, 0x9c), QColor(0xb0, 0x84, 0x3c), QColor(0x6a, 0x45, 0x0e)};
+        return pressed ? Face{QColor(0xe4, 0xc2, 0x86), QColor(0xf3, 0xdd, 0xb2), QColor(0x9a, 0x6e, 0x2a),
+                              QColor(0x5a, 0x3a, 0x0a)}
+                       : Face{QColor(0xff, 0xf7, 0xe6), QColor(0xf1, 0xd5, 0x9c), QColor(0xb0, 0x84, 0x3c),
+                              QColor(0x6a, 0x45, 0x0e)};
     case Tint::Green:
         break;
     }
-    return pressed ? Face{QColor(0xbd, 0xd6, 0xb6), QColor(0xd9, 0xe9, 0xd3), QColor(0x5b, 0x86, 0x5e), QColor(0x15, 0x48, 0x20)}
-                   : Face{QColor(0xfd, 0xfe, 0xfa), QColor(0xd6, 0xe8, 0xcf), QColor(0x7c, 0xa3, 0x7d), QColor(0x1f, 0x5a, 0x2c)};
+    return pressed ? Face{QColor(0xbd, 0xd6, 0xb6), QColor(0xd9, 0xe9, 0xd3), QColor(0x5b, 0x86, 0x5e),
+                          QColor(0x15, 0x48, 0x20)}
+                   : Face{QColor(0xfd, 0xfe, 0xfa), QColor(0xd6, 0xe8, 0xcf), QColor(0x7c, 0xa3, 0x7d),
+                          QColor(0x1f, 0x5a, 0x2c)};
 }
 
 // The raised (or, when pressed, sunken) rounded face filling `r`.
@@ -178,9 +186,11 @@ void paintFace(QPainter& p, const QRectF& r, const Face& face, bool pressed, qre
     } else {
         // Raised: a light line just inside the top edge and a darker lower edge.
         p.setPen(QPen(QColor(255, 255, 255, 200), 1));
-        p.drawLine(QPointF(body.left() + radius * 0.75, body.top() + 1), QPointF(body.right() - radius * 0.75, body.top() + 1));
+        p.drawLine(QPointF(body.left() + radius * 0.75, body.top() + 1),
+                   QPointF(body.right() - radius * 0.75, body.top() + 1));
         p.setPen(QPen(withAlpha(face.border.darker(125), 110), 1));
-        p.drawLine(QPointF(body.left() + radius * 0.75, body.bottom()), QPointF(body.right() - radius * 0.75, body.bottom()));
+        p.drawLine(QPointF(body.left() + radius * 0.75, body.bottom()),
+                   QPointF(body.right() - radius * 0.75, body.bottom()));
     }
 }
 
@@ -683,7 +693,8 @@ void drawLogin(QPainter& p)
     paintPanel(p, QRectF(28, 50, 319, 79), s.line, 150, 6);
 
     // Row captions with small icons; the hint labels (160..) and fields (216..) lie right.
-    struct Row {
+    struct Row
+    {
         qreal middle;
         QString word;
         bool lock;
@@ -906,7 +917,9 @@ QPixmap numberedPicture(int number, qreal ratio)
 
 QPixmap backdrop(Backdrop which, qreal ratio)
 {
-    const QSize size = which == Backdrop::Login ? QSize(375, 274) : which == Backdrop::Main ? QSize(276, 274) : QSize(373, 273);
+    const QSize size = which == Backdrop::Login  ? QSize(375, 274)
+                       : which == Backdrop::Main ? QSize(276, 274)
+                                                 : QSize(373, 273);
     QPixmap pm = canvas(size, ratio);
     QPainter p(&pm);
     prepare(p);

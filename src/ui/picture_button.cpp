@@ -3,8 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PictureButton::PictureButton(const QString& objectName, QWidget* parent)
-    : QAbstractButton(parent)
+PictureButton::PictureButton(const QString& objectName, QWidget* parent) : QAbstractButton(parent)
 {
     setObjectName(objectName);
     setFocusPolicy(Qt::NoFocus);

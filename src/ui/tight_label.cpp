@@ -4,8 +4,7 @@
 #include <QRegularExpression>
 
 TightLabel::TightLabel(const QString& objectName, QWidget* parent, int lineHeight)
-    : QLabel(parent)
-    , m_lineHeight(lineHeight)
+    : QLabel(parent), m_lineHeight(lineHeight)
 {
     setObjectName(objectName);
     setTextFormat(Qt::PlainText);

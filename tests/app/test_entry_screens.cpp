@@ -33,7 +33,8 @@ QByteArray fileBytes(const QString& path)
 
 // An anonymous login on an installation whose ledger holds one income record and
 // two expense records, with the expense categories K1 and K2.
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     std::unique_ptr<Session> session;
     std::unique_ptr<Program> program;
@@ -70,8 +71,7 @@ struct Fixture {
     EntryScreen* open(Side side)
     {
         MainWindow* main = program->mainWindow();
-        QTest::mouseClick(main->findChild<QWidget*>(side == Side::Income ? u"Label2"_s : u"Label3"_s),
-                          Qt::LeftButton);
+        QTest::mouseClick(main->findChild<QWidget*>(side == Side::Income ? u"Label2"_s : u"Label3"_s), Qt::LeftButton);
         EntryScreen* screen = program->entryScreen(side);
         activate(screen);
         return screen;
@@ -80,8 +80,7 @@ struct Fixture {
     QString path(const QString& name) { return dir.filePath(name); }
 };
 
-template <typename T = QWidget>
-T* control(QWidget* window, const QString& name)
+template <typename T = QWidget> T* control(QWidget* window, const QString& name)
 {
     T* w = window->findChild<T*>(name);
     if (!w)
@@ -139,7 +138,8 @@ void TestEntryScreens::incomeRecordByKeyboardAlone()
     QCOMPARE(control<QLineEdit>(income, u"Text2"_s)->text(), QString());
     QCOMPARE(control<QComboBox>(income, u"Combo1"_s)->currentText(), QString());
     QCOMPARE(focused(), control(income, u"Text2"_s));
-    QCOMPARE(f.summary(), u"目前剩余金额：540元\r\n收支总金额：620元  收支总笔数：2\r\n支出总金额：80元  支出总笔数：2\r\n"_s);
+    QCOMPARE(f.summary(),
+             u"目前剩余金额：540元\r\n收支总金额：620元  收支总笔数：2\r\n支出总金额：80元  支出总笔数：2\r\n"_s);
     QVERIFY(f.messages.isEmpty());
 }
 
@@ -152,7 +152,7 @@ void TestEntryScreens::expenseEnterEndsWithEmptyDescriptionHint()
     QCOMPARE(control<QLabel>(expense, u"Label1"_s)->text(), u"日期输入完毕，正处于对金额的输入状态"_s);
     typeAndEnter(u"15"_s);
     QTest::keyClick(focused(), Qt::Key_Return); // keeps 购物
-    typeAndEnter(u"x"_s);                        // one character: the default applies
+    typeAndEnter(u"x"_s);                       // one character: the default applies
     QCOMPARE(fileBytes(f.path(u"zc.ini"_s)).right(25),
              gbk::encode(u"20050313\r\n15\r\n购物\r\n无说明\r\n\r\n"_s).value().right(25));
     QCOMPARE(control<QLabel>(expense, u"Label1"_s)->text(), u"说明没内容，请您尽量输入说明"_s);
@@ -252,7 +252,8 @@ void TestEntryScreens::fieldHelpers()
 
     // Step labels add to the numeric value of the amount.
     auto* amount = control<QLineEdit>(income, u"Text1"_s);
-    struct Step {
+    struct Step
+    {
         QString before, label, after;
     };
     const Step steps[] = {{u""_s, u"Label4"_s, u"1"_s},

@@ -23,7 +23,8 @@ namespace {
 
 // A fresh installation in a temporary folder, with a few named accounts and a ledger
 // in the program directory and in slot 3.
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     std::unique_ptr<Session> session;
     std::unique_ptr<Program> program;
@@ -61,8 +62,7 @@ struct Fixture {
     ~Fixture() { setMessageHook({}); }
 
     LoginScreen* login() { return program->loginScreen(); }
-    template <typename T = QWidget>
-    T* loginChild(const QString& name)
+    template <typename T = QWidget> T* loginChild(const QString& name)
     {
         T* w = login()->findChild<T*>(name);
         if (!w)
@@ -152,8 +152,8 @@ void TestLoginMain::namedLogin_data()
     QTest::addColumn<QString>("ledgerDir");
     QTest::addColumn<QString>("firstLine");
     QTest::newRow("slot 3") << u"张三"_s << u"pass3"_s << 3 << u"user/user3"_s << u"目前剩余金额：42元"_s;
-    QTest::newRow("twins take the lower slot") << u"twin"_s << u"same"_s << 4 << u"user/user4"_s
-                                               << u"目前剩余金额：0元"_s;
+    QTest::newRow("twins take the lower slot")
+        << u"twin"_s << u"same"_s << 4 << u"user/user4"_s << u"目前剩余金额：0元"_s;
     QTest::newRow("account named user") << u"user"_s << u"useruser"_s << 7 << u"."_s << u"目前剩余金额：1500元"_s;
 }
 

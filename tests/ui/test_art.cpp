@@ -12,7 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Case {
+struct Case
+{
     QString name;
     std::function<QPixmap(qreal)> draw;
     QSize size;
@@ -31,8 +32,8 @@ QList<Case> cases()
         all.append({u"Picture%1"_s.arg(n), [n](qreal r) { return art::numberedPicture(n, r); }, size, false});
     }
     const std::pair<Backdrop, QSize> backdrops[] = {
-        {Backdrop::Login, {375, 274}},        {Backdrop::Main, {276, 274}},
-        {Backdrop::IncomeScreen, {373, 273}}, {Backdrop::ExpenseScreen, {373, 273}},
+        {Backdrop::Login, {375, 274}},          {Backdrop::Main, {276, 274}},
+        {Backdrop::IncomeScreen, {373, 273}},   {Backdrop::ExpenseScreen, {373, 273}},
         {Backdrop::CategoryEditor, {373, 273}},
     };
     for (const auto& [which, size] : backdrops)
