@@ -1,6 +1,7 @@
 #include "categories/category_editor_window.h"
 
 #include "ui/image_store.h"
+#include "ui/look.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
 
@@ -13,15 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel* caption(QWidget* parent, const QString& name, const QString& text, double l, double t, double w, double h)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    placeTwips(label, l, t, w, h);
-    return label;
-}
-
 constexpr double kMarkerLeft = 1800;
 
 } // namespace
@@ -33,24 +25,20 @@ CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::Sav
                                                 ListView{CategoryList(Side::Expense, store, std::move(saveExpense))}}
 {
     setBackground(images.backdrop(Backdrop::CategoryEditor));
-    setStyleSheet(u"QLabel { color: rgb(0,128,0); } QLineEdit { color: rgb(0,128,0); }"
-                  u"QPushButton { background: white; color: rgb(0,80,0); border: 1px solid #8aa88a;"
-                  u" border-radius: 2px; font-size: 11px; }"
-                  u"QPushButton:focus { border: 1px solid #2f6b3a; background: #eef7ec; }"
-                  u"QPushButton:pressed { background: #dfeedd; }"_s);
+    setStyleSheet(kEditingScreenStyle);
 
     // Income list: Label11, Text3, Label19, Label20, Command4..7 and Command2.
-    caption(this, u"Label11"_s, u"类别内容"_s, 600, 945, 1095, 255);
-    caption(this, u"Label19"_s, u"类别记录号"_s, 600, 1395, 1095, 255);
+    addCaption(this, u"Label11"_s, u"类别内容"_s, 600, 945, 1095, 255);
+    addCaption(this, u"Label19"_s, u"类别记录号"_s, 600, 1395, 1095, 255);
     buildList(m_lists[0], 0,
               {u"Text3"_s, u"Label20"_s, u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s, u"Command2"_s});
     // Expense list, one group lower: Label1, Text1, Label2, Label3, Command3, 8, 9, 10 and Command1.
-    caption(this, u"Label1"_s, u"类别内容"_s, 600, 2190, 1095, 255);
-    caption(this, u"Label2"_s, u"类别记录号"_s, 600, 2640, 1095, 255);
+    addCaption(this, u"Label1"_s, u"类别内容"_s, 600, 2190, 1095, 255);
+    addCaption(this, u"Label2"_s, u"类别记录号"_s, 600, 2640, 1095, 255);
     buildList(m_lists[1], 1245,
               {u"Text1"_s, u"Label3"_s, u"Command3"_s, u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command1"_s});
 
-    m_status = caption(this, u"Label6"_s, u"修改或添加类别时，本软件将自动存盘"_s, 960, 3510, 4215, 255);
+    m_status = addCaption(this, u"Label6"_s, u"修改或添加类别时，本软件将自动存盘"_s, 960, 3510, 4215, 255);
 
     m_marker = new QWidget(this);
     m_marker->setObjectName(u"Shape1"_s);
@@ -76,7 +64,7 @@ void CategoryEditorWindow::buildList(ListView& v, double offset, const QStringLi
     placeTwips(v.text, 1980, 900 + offset, 3135, 270);
     v.text->installEventFilter(this);
 
-    v.number = caption(this, names[1], u"0"_s, 1980, 1395 + offset, 735, 255);
+    v.number = addCaption(this, names[1], u"0"_s, 1980, 1395 + offset, 735, 255);
     v.number->setAlignment(Qt::AlignCenter);
 
     static const char16_t* captions[] = {u"|<", u"<", u">", u">|"};

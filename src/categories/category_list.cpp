@@ -10,11 +10,6 @@ const QString kEditorStartStatus = u"修改或添加类别时，本软件将自�
 const QString kIncompleteAdd = u"数据未输全，不能添加！"_s;
 const QString kIncompleteModify = u"数据未输全，不能修改！"_s;
 
-QString saveFailedMessage(const QString& reason)
-{
-    return u"存盘失败：%1\n这次的改动仍保留在程序中，下次存盘成功时会一并写入文件。"_s.arg(reason);
-}
-
 } // namespace
 
 const CategoryTexts& categoryTexts(Side side)

@@ -141,15 +141,6 @@ const ScreenLayout& layoutOf(Side side)
     return side == Side::Income ? income : expense;
 }
 
-QLabel* caption(QWidget* parent, const QString& name, const QString& text, double l, double t, double w, double h)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    placeTwips(label, l, t, w, h);
-    return label;
-}
-
 bool isEnter(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -162,16 +153,13 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
 {
     const ScreenLayout& l = layoutOf(side);
     setBackground(images.backdrop(l.backdrop));
-    setStyleSheet(u"QLabel { color: rgb(0,128,0); } QLineEdit, QComboBox { color: rgb(0,128,0); }"
-                  u"QPushButton { background: white; color: rgb(0,80,0); border: 1px solid #8aa88a;"
-                  u" border-radius: 2px; font-size: 11px; }"
-                  u"QPushButton:pressed { background: #dfeedd; }"_s);
+    setStyleSheet(kEditingScreenStyle);
 
-    caption(this, l.dateCaptionName, l.dateCaption, 480, 990, 855, 255);
+    addCaption(this, l.dateCaptionName, l.dateCaption, 480, 990, 855, 255);
     m_date = new QLineEdit(this);
     m_date->setObjectName(l.dateName);
     placeTwips(m_date, 1320, 930, 1455, 270);
-    QLabel* example = caption(this, l.exampleName, u"例：20020930"_s, 2880, 975, 1095, 255);
+    QLabel* example = addCaption(this, l.exampleName, u"例：20020930"_s, 2880, 975, 1095, 255);
     example->setToolTip(l.exampleTip);
     example->setStyleSheet(u"font-size: 10px;"_s);
     m_todayButton = new PictureButton(u"Picture2"_s, this);
@@ -179,11 +167,11 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_todayButton->setToolTip(l.todayTip);
     placeTwips(m_todayButton, 4040, 940, 1080, 240);
 
-    caption(this, l.amountCaptionName, l.amountCaption, 480, l.amountCaptionTop, 1095, 255);
+    addCaption(this, l.amountCaptionName, l.amountCaption, 480, l.amountCaptionTop, 1095, 255);
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(l.amountName);
     placeTwips(m_amount, 1320, 1420, 1455, 270);
-    caption(this, l.unitName, u"元"_s, 2880, 1450, l.unitWidth, l.unitHeight);
+    addCaption(this, l.unitName, u"元"_s, 2880, 1450, l.unitWidth, l.unitHeight);
     struct Step
     {
         const char16_t* name;
@@ -212,7 +200,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
         m_stepLabels.append(label);
     }
 
-    caption(this, l.categoryCaptionName, l.categoryCaption, 480, 1940, 735, 255);
+    addCaption(this, l.categoryCaptionName, l.categoryCaption, 480, 1940, 735, 255);
     m_category = new QComboBox(this);
     m_category->setObjectName(l.categoryName);
     m_category->setEditable(true);
@@ -224,14 +212,14 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_categoryButton->setToolTip(l.categoryButtonTip);
     placeTwips(m_categoryButton, 4040, l.categoryButtonTop, 1080, 240);
 
-    caption(this, l.descriptionCaptionName, l.descriptionCaption, 480, 2400, 720, 180);
+    addCaption(this, l.descriptionCaptionName, l.descriptionCaption, 480, 2400, 720, 180);
     m_description = new QLineEdit(this);
     m_description->setObjectName(l.descriptionName);
     m_description->setMouseTracking(true);
     placeTwips(m_description, 1320, 2360, 3735, 270);
 
-    caption(this, l.recordCaptionName, u"笔数记录号"_s, 480, 2860, 975, 255);
-    m_position = caption(this, l.positionName, u"0"_s, l.positionLeft, 2865, l.positionWidth, 255);
+    addCaption(this, l.recordCaptionName, u"笔数记录号"_s, 480, 2860, 975, 255);
+    m_position = addCaption(this, l.positionName, u"0"_s, l.positionLeft, 2865, l.positionWidth, 255);
     m_position->setAlignment(Qt::AlignCenter);
     static const char16_t* navCaptions[] = {u"|<", u"<", u">", u">|"};
     static const char16_t* navTips[] = {u"第一条记录", u"上一条记录", u"下一条记录", u"新纪录"};
@@ -249,7 +237,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_commitButton = new PictureButton(u"Picture4"_s, this);
     placeTwips(m_commitButton, 4040, 2850, 1080, 240);
 
-    m_hint = caption(this, l.hintName, u"修改或添加记录时，本软件将自动存盘"_s, 960, 3510, 4215, 255);
+    m_hint = addCaption(this, l.hintName, u"修改或添加记录时，本软件将自动存盘"_s, 960, 3510, 4215, 255);
     m_modeHolder = new QPushButton(entryModeCaption(EntryMode::Add), this);
     m_modeHolder->setObjectName(l.modeHolderName);
     placeTwips(m_modeHolder, l.modeHolderLeft, 3360, 1215, 255);

@@ -19,11 +19,6 @@ QString tableFullMessage()
     return u"本表已存满%1笔记录，不能再添加新记录。"_s.arg(kLedgerSlots);
 }
 
-QString saveFailedMessage(const QString& reason)
-{
-    return u"存盘失败：%1\n这次的改动仍保留在程序中，下次存盘成功时会一并写入文件。"_s.arg(reason);
-}
-
 // A description shorter than two characters gets the default; a character outside the
 // basic plane counts as one.
 bool tooShort(const QString& description)

@@ -84,6 +84,11 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress)
     return out;
 }
 
+QString saveFailedMessage(const QString& reason)
+{
+    return u"存盘失败：%1\n这次的改动仍保留在程序中，下次存盘成功时会一并写入文件。"_s.arg(reason);
+}
+
 std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table)
 {
     return writeLedgerText(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), recordFileText(table.records));

@@ -53,6 +53,9 @@ struct LoadOutcome
 // records, income categories, expense categories. A missing file reads as empty.
 LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress = {});
 
+// What a person is told when a save failed: the reason, and that the change is kept.
+QString saveFailedMessage(const QString& reason);
+
 // CUNPAN of an entry screen: rewrites sz.ini or zc.ini from the whole table.
 std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table);
 // CUNPAN / CUNPANa of the category editor: rewrites szlb.ini or zclb.ini.

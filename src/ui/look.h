@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QColor>
+#include <QString>
 
 class QApplication;
 
 // The program's look: the CJK font, antialiased text and the style of the controls.
 void applyLook(QApplication& app);
 
-// Labels and fields of the entry screens write in dark green.
-inline const QColor kDarkGreen(0, 128, 0);
+// The entry screens and the category editor: labels and fields write in dark green
+// (0, 128, 0); fields and buttons are white.
+extern const QString kEditingScreenStyle;

@@ -3,6 +3,7 @@
 #include "ui/twips.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 
@@ -79,4 +80,15 @@ void SkinnedWindow::paintEvent(QPaintEvent*)
 void placeTwips(QWidget* control, double left, double top, double width, double height)
 {
     control->setGeometry(twipsRect(left, top, width, height));
+}
+
+QLabel* addCaption(QWidget* parent, const QString& name, const QString& text, double left, double top, double width,
+                   double height)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    placeTwips(label, left, top, width, height);
+    return label;
 }

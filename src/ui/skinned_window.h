@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QLabel;
+
 // A fixed-size window without title bar or frame, drawn over a background picture.
 // Left, Top, Width and Height are offered in twips, as the layouts give them.
 class SkinnedWindow : public QWidget
@@ -39,3 +41,7 @@ private:
 
 // Puts a control at a position given in twips.
 void placeTwips(QWidget* control, double left, double top, double width, double height);
+
+// A transparent plain-text label over the window's background, placed in twips.
+QLabel* addCaption(QWidget* parent, const QString& name, const QString& text, double left, double top, double width,
+                   double height);
