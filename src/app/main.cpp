@@ -25,9 +25,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     applyLook(app);
-    // The program keeps running while only hidden windows are left (the mini window
-    // hides everything else); it ends through its own exit areas.
-    app.setQuitOnLastWindowClosed(false);
 
     Session session(QCoreApplication::applicationFilePath());
     Program program(session);
