@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,6 +36,33 @@ QByteArray gbkBytes(const QString& text)
     return gbk::encode(text).value();
 }
 
+// While alive, the process obeys file permissions even when it runs as root (as CI
+// does): the capabilities that override them are taken out of its effective set.
+class PermissionsEnforced
+{
+public:
+    PermissionsEnforced()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~PermissionsEnforced()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionsEnforced(const PermissionsEnforced&) = delete;
+    PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_changed = false;
+};
+
 } // namespace
 
 class TestLedger : public QObject
@@ -48,6 +79,7 @@ private Q_SLOTS:
     void loadKeepsMoreThanTheSlots();
     void saveWritesIntoTheAccountsDirectory();
     void saveFailureLeavesOldFile();
+    void saveIntoReadOnlyFolder();
 };
 
 void TestLedger::recordCount_data()
@@ -213,6 +245,24 @@ void TestLedger::saveFailureLeavesOldFile()
     QVERIFY(refused);
     QVERIFY(refused->contains(u"😀"_s));
     QCOMPARE(readBytes(dir.filePath(u"sz.ini"_s)), QByteArray("old"));
+}
+
+void TestLedger::saveIntoReadOnlyFolder()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"zc.ini"_s), "old ledger\r\n");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    RecordTable table;
+    table.records.push_back({u"20020930"_s, 35, u"K"_s, u"S"_s});
+    std::optional<QString> error;
+    {
+        PermissionsEnforced enforced;
+        error = saveRecords(dir.path(), Side::Expense, table);
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(error);
+    QVERIFY(error->contains(u"zc.ini"_s));
+    QCOMPARE(readBytes(dir.filePath(u"zc.ini"_s)), QByteArray("old ledger\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLedger)
