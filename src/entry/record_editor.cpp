@@ -187,10 +187,7 @@ EditorOutcome RecordEditor::next()
     }
     // From the last record, or already at the new-record position: add mode with
     // empty fields, throwing away whatever was typed.
-    m_position = table().count();
-    m_mode = EntryMode::Add;
-    out.show = EntryFields{};
-    out.hint = texts().addStateHint;
+    enterAddMode(out);
     return out;
 }
 
@@ -202,11 +199,17 @@ EditorOutcome RecordEditor::newRecord()
         out.message = tableFullMessage();
         return out;
     }
+    enterAddMode(out);
+    return out;
+}
+
+// Add mode at the new-record position, with empty fields.
+void RecordEditor::enterAddMode(EditorOutcome& out)
+{
     m_position = table().count();
     m_mode = EntryMode::Add;
     out.show = EntryFields{};
     out.hint = texts().addStateHint;
-    return out;
 }
 
 EditorOutcome RecordEditor::commit(const EntryFields& typed, CommitBy by)

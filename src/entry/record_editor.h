@@ -107,6 +107,7 @@ private:
     void startPosition(EditorOutcome& out);
     EntryFields recordFields(int position) const;
     void showRecord(int position, EditorOutcome& out);
+    void enterAddMode(EditorOutcome& out);
     void commitAdd(const EntryFields& fields, EditorOutcome& out);
     void commitModify(const EntryFields& fields, EditorOutcome& out);
     void refuseAdd(const QString& message, EntryField focus, EditorOutcome& out) const;
