@@ -5,11 +5,27 @@
 
 #include <optional>
 
+class QFile;
+class QIODevice;
+
 // The one file replacer: writes the bytes to a temporary file in the same folder,
 // flushes it to disk and renames it over the old file. The old file stays whole until
-// the new one is complete. Creates the folder when it is missing.
+// the new one is complete: every write and the flush are checked before the rename, so
+// a short write (a full disk) never replaces a file. Creates the folder when missing.
 // Returns nothing on success, else the reason in words a person can read.
 std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes);
+
+// Writes all the bytes to the device, in pieces, and checks that each piece was taken
+// whole. Returns the device's reason when it took less.
+std::optional<QString> writeFully(QIODevice& device, const QByteArray& bytes);
+
+// The largest file the program reads: anything bigger is not one of its files.
+inline constexpr qint64 kMaxReadBytes = 512LL * 1024 * 1024;
+
+// Opens an existing file for reading, but only a regular file (links are followed) of
+// at most kMaxReadBytes: a pipe, a device or a folder is refused without blocking.
+// Returns the reason when the file cannot or must not be read.
+std::optional<QString> openForReading(QFile& file);
 
 // Reads a whole file. A missing file reads as empty; any other failure gives the reason.
 struct FileRead
@@ -18,3 +34,6 @@ struct FileRead
     std::optional<QString> error;
 };
 FileRead readWholeFile(const QString& path);
+
+// A reason for a failed file operation in words a person can read, with the path.
+QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& fallback);

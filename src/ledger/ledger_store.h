@@ -16,6 +16,13 @@ struct RecordTable
     qint64 total = 0; // always the sum of the stored amounts
 
     int count() const { return int(records.size()); }
+
+    // One record's fields, decoded for showing or reporting.
+    std::int32_t amount(int i) const { return records[size_t(i)].amount; }
+    QString date(int i) const { return records[size_t(i)].date; }
+    QString category(int i) const { return records[size_t(i)].category; }
+    QString description(int i) const { return records[size_t(i)].description; }
+    Record record(int i) const { return records[size_t(i)]; }
 };
 
 // The whole ledger of the current account, held in memory for the run.
@@ -30,6 +37,8 @@ public:
         return side == Side::Income ? m_incomeCategories : m_expenseCategories;
     }
 
+    // The sum of one side's amounts.
+    qint64 total(Side side) const { return table(side).total; }
     // Remaining amount: income total minus expense total.
     qint64 remaining() const { return m_income.total - m_expense.total; }
 
