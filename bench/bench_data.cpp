@@ -48,11 +48,8 @@ std::vector<Record> makeRecords(int count, unsigned seed)
 
 LedgerFixture::LedgerFixture(int perSide, bool keepIncome)
 {
-    RecordTable expense;
-    income.records = makeRecords(perSide, 1);
-    for (const Record& r : income.records)
-        income.total += r.amount;
-    expense.records = makeRecords(perSide, 2);
+    income = RecordTable::fromRecords(makeRecords(perSide, 1));
+    const RecordTable expense = RecordTable::fromRecords(makeRecords(perSide, 2));
     const QString d = dir.path();
     if (saveRecords(d, Side::Income, income) || saveRecords(d, Side::Expense, expense) ||
         saveCategories(d, Side::Income, starterCategories(true)) ||

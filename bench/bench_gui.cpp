@@ -97,8 +97,7 @@ void BM_AddThroughIncomeScreen(benchmark::State& state)
         state.PauseTiming();
         if (table.count() == kLedgerSlots) {
             // Take the last add back so the next one lands in the same slot.
-            table.total -= table.records.back().amount;
-            table.records.pop_back();
+            table.removeLast();
             QTest::mouseClick(income->findChild<QWidget*>(u"Command7"_s), Qt::LeftButton);
         }
         income->findChild<QLineEdit*>(u"Text2"_s)->setText(u"20261212"_s);

@@ -47,15 +47,13 @@ void shoot(QWidget* window, const QString& name)
 
 void demoLedger(const QString& dir)
 {
-    RecordTable income;
-    income.records = {{u"20261201"_s, 8500, u"工资"_s, u"十一月工资"_s},
-                      {u"20261205"_s, 600, u"兼职"_s, u"周末翻译"_s},
-                      {u"20261210"_s, 120, u"其他收入"_s, u"二手书"_s}};
-    RecordTable expense;
-    expense.records = {{u"20261202"_s, 2300, u"住房"_s, u"房租"_s},
-                       {u"20261203"_s, 86, u"购物"_s, u"超市"_s},
-                       {u"20261206"_s, 35, u"餐饮"_s, u"午饭"_s},
-                       {u"20261208"_s, 6, u"交通"_s, u"地铁"_s}};
+    const RecordTable income = RecordTable::fromRecords({{u"20261201"_s, 8500, u"工资"_s, u"十一月工资"_s},
+                                                         {u"20261205"_s, 600, u"兼职"_s, u"周末翻译"_s},
+                                                         {u"20261210"_s, 120, u"其他收入"_s, u"二手书"_s}});
+    const RecordTable expense = RecordTable::fromRecords({{u"20261202"_s, 2300, u"住房"_s, u"房租"_s},
+                                                          {u"20261203"_s, 86, u"购物"_s, u"超市"_s},
+                                                          {u"20261206"_s, 35, u"餐饮"_s, u"午饭"_s},
+                                                          {u"20261208"_s, 6, u"交通"_s, u"地铁"_s}});
     saveRecords(dir, Side::Income, income);
     saveRecords(dir, Side::Expense, expense);
 }

@@ -182,6 +182,8 @@ bool Program::ensureLedgerLoaded()
         entryScreen(side)->setCategoryChoices(m_session.store().categories(side));
     categoryEditor();
     login->hide();
+    for (const QString& notice : m_session.loadNotices())
+        showMessage(notice);
     return true;
 }
 

@@ -36,6 +36,7 @@ std::optional<QString> Session::loadLedger(const LoadProgress& progress)
         return std::nullopt;
     LoadOutcome out = ::loadLedger(ledgerDirectory(), progress);
     m_store = std::move(out.store);
+    m_loadNotices = out.notices;
     m_ledgerLoaded = true;
     return out.error;
 }
@@ -47,7 +48,7 @@ std::optional<QString> Session::saveRecords(Side side) const
 
 std::optional<QString> Session::saveCategories(Side side) const
 {
-    return ::saveCategories(ledgerDirectory(), side, m_store.categories(side));
+    return ::saveCategories(ledgerDirectory(), side, m_store.categories(side), m_store.categorySource(side));
 }
 
 void Session::recordToday()

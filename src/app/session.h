@@ -37,6 +37,8 @@ public:
     // Reads the ledger of the current account, once; later calls do nothing.
     std::optional<QString> loadLedger(const LoadProgress& progress = {});
     bool ledgerLoaded() const { return m_ledgerLoaded; }
+    // What the load found worth telling the person once (a file read as UTF-8).
+    const QStringList& loadNotices() const { return m_loadNotices; }
     LedgerStore& store() { return m_store; }
     const LedgerStore& store() const { return m_store; }
 
@@ -57,6 +59,7 @@ private:
     CurrentAccount m_account;
     LedgerStore m_store;
     bool m_ledgerLoaded = false;
+    QStringList m_loadNotices;
     QString m_todayText;
     QString m_currentMonth;
 };

@@ -7,18 +7,81 @@ using namespace Qt::StringLiterals;
 
 namespace gbk {
 
-QString decode(const QByteArray& bytes)
+namespace {
+
+bool isLead(unsigned char c)
 {
-    QStringDecoder decoder("GBK");
-    return decoder.decode(bytes);
+    return c >= 0x81 && c <= 0xFE;
+}
+
+bool isTrail(unsigned char c)
+{
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
+
+// True when the last byte is a lead byte still waiting for its trail byte.
+bool endsInsideCharacter(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (isLead(data[i]) && i + 1 < n && isTrail(data[i + 1]))
+            i += 2;
+        else if (isLead(data[i]) && i + 1 == n)
+            return true;
+        else
+            ++i;
+    }
+    return false;
+}
+
+} // namespace
+
+QString decode(QByteArrayView bytes)
+{
+    // Dates, amounts and most short fields are ASCII: no converter needed.
+    const char* data = bytes.data();
+    bool ascii = true;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    // Opening a converter is costly next to decoding one field, so each thread keeps one.
+    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    // A stateless decoder drops a lead byte that ends the bytes without its trail byte;
+    // show it as a replacement mark like any other byte that is no text.
+    if (endsInsideCharacter(bytes))
+        text.append(QChar(QChar::ReplacementCharacter));
+    return text;
 }
 
 std::optional<QByteArray> encode(QStringView text)
 {
-    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    bool ascii = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.toLatin1();
+    // Opening a converter is costly, so each thread keeps one; an encoder keeps its
+    // error mark once set, so it is replaced after a refusal.
+    thread_local std::optional<QStringEncoder> encoder;
+    if (!encoder)
+        encoder.emplace("GBK", QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder->encode(text);
+    if (encoder->hasError()) {
+        encoder.reset();
         return std::nullopt;
+    }
     return bytes;
 }
 
@@ -41,6 +104,9 @@ std::optional<char32_t> firstUnencodable(QStringView text)
 
 QString unencodableMessage(char32_t codePoint)
 {
+    // U+FFFD stands for bytes of a file that were no text; the person never typed it.
+    if (codePoint == 0xFFFD)
+        return u"此处含有从文件读入的无法识别的字节（显示为替换符号），不能按原样保存。请将这部分文字重新输入后再试。"_s;
     QString shown = QString::fromUcs4(&codePoint, 1);
     if (QChar::isSurrogate(codePoint))
         shown.clear();

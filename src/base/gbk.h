@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -10,7 +11,7 @@
 namespace gbk {
 
 // Decodes GBK bytes. Bytes that are not valid GBK become U+FFFD.
-QString decode(const QByteArray& bytes);
+QString decode(QByteArrayView bytes);
 
 // Encodes text as GBK, or returns nothing when a character cannot be held.
 std::optional<QByteArray> encode(QStringView text);

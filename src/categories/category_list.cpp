@@ -1,7 +1,5 @@
 #include "categories/category_list.h"
 
-#include "base/gbk.h"
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -24,6 +22,7 @@ const CategoryTexts& categoryTexts(Side side)
         .modifyFailed = u"修改收入类别失败"_s,
         .enterHint = u"回车或点击按钮完成对收入类别的修改"_s,
         .full = u"收入类别已满%1个，不能再添加新类别。"_s.arg(kLedgerSlots),
+        .fieldName = u"收入类别"_s,
         .markerTop = 920,
         .openedMarkerTop = 940,
     };
@@ -37,6 +36,7 @@ const CategoryTexts& categoryTexts(Side side)
         .modifyFailed = u"修改支出类别失败"_s,
         .enterHint = u"回车或点击按钮完成对支出类别的修改"_s,
         .full = u"支出类别已满%1个，不能再添加新类别。"_s.arg(kLedgerSlots),
+        .fieldName = u"支出类别"_s,
         .markerTop = 2190,
         .openedMarkerTop = 2190,
     };
@@ -187,8 +187,14 @@ CategoryOutcome CategoryList::action(const QString& text)
         return refuse(adding ? kIncompleteAdd : kIncompleteModify, failed);
     if (adding && list().size() >= kLedgerSlots)
         return refuse(t.full, failed);
-    if (auto message = gbk::checkEncodable({text}))
-        return refuse(*message, failed);
+    // A name left as it stands keeps its bytes; a new or changed one must fit one line
+    // of the file, in GBK.
+    const bool unchanged = !adding && text == list()[m_recordNumber];
+    QByteArray bytes;
+    if (!unchanged) {
+        if (auto message = encodeField(text, t.fieldName, bytes))
+            return refuse(*message, failed);
+    }
 
     CategoryOutcome out;
     if (adding) {

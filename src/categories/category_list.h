@@ -26,6 +26,7 @@ struct CategoryTexts
     QString modifyFailed;
     QString enterHint;
     QString full;            // an add past the last slot
+    QString fieldName;       // the list's name in a refusal
     int markerTop = 0;       // marker Shape1's Top (twips) when the list is used
     int openedMarkerTop = 0; // its Top when the entry screen opens the editor on the list
 };

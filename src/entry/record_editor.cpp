@@ -1,6 +1,5 @@
 #include "entry/record_editor.h"
 
-#include "base/gbk.h"
 #include "base/numeric_value.h"
 
 #include <algorithm>
@@ -31,26 +30,6 @@ bool tooShort(const QString& description)
     return characters < 2;
 }
 
-struct Unencodable
-{
-    QString message;
-    EntryField field;
-};
-
-// The first field holding a character that GBK cannot hold, which the file could not take.
-std::optional<Unencodable> unencodable(const EntryFields& f)
-{
-    const std::pair<const QString*, EntryField> fields[] = {{&f.date, EntryField::Date},
-                                                            {&f.amount, EntryField::Amount},
-                                                            {&f.category, EntryField::Category},
-                                                            {&f.description, EntryField::Description}};
-    for (const auto& [text, field] : fields) {
-        if (auto message = gbk::checkEncodable({*text}))
-            return Unencodable{*message, field};
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 const EntryTexts& entryTexts(Side side)
@@ -65,6 +44,7 @@ const EntryTexts& entryTexts(Side side)
         .descriptionDefaultOnEnter = false,
         .emptyDescriptionHint = std::nullopt,
         .startCategory = QString(),
+        .fieldNames = {u"收支日期"_s, u"收支金额"_s, u"收支类别"_s, u"收支说明"_s},
     };
     static const EntryTexts expense{
         .modifyHint = u"您正处于数据修改状态"_s,
@@ -76,6 +56,7 @@ const EntryTexts& entryTexts(Side side)
         .descriptionDefaultOnEnter = true,
         .emptyDescriptionHint = u"说明没内容，请您尽量输入说明"_s,
         .startCategory = u"购物"_s,
+        .fieldNames = {u"支出日期"_s, u"支出金额"_s, u"支出类别"_s, u"支出说明"_s},
     };
     return side == Side::Income ? income : expense;
 }
@@ -132,8 +113,11 @@ void RecordEditor::startPosition(EditorOutcome& out)
 
 EntryFields RecordEditor::recordFields(int position) const
 {
-    const Record& r = m_store.table(m_side).records[size_t(position)];
-    return {r.date, QString::number(r.amount), r.category, r.description};
+    // The amount is shown as its line reads, so a hand-written amount can be seen and
+    // is kept as it stands when the person leaves it alone.
+    const RecordTable& t = m_store.table(m_side);
+    return {t.text(position, RecordField::Date), t.text(position, RecordField::Amount),
+            t.text(position, RecordField::Category), t.text(position, RecordField::Description)};
 }
 
 void RecordEditor::showRecord(int position, EditorOutcome& out)
@@ -255,40 +239,71 @@ void RecordEditor::commitAdd(const EntryFields& f, EditorOutcome& out)
         refuseAdd(kBadAmount, EntryField::Amount, out);
         return;
     }
-    if (auto bad = unencodable(f)) {
-        refuseAdd(bad->message, bad->field, out);
+    RecordLines lines;
+    QString problem;
+    if (auto field = encodeChanged(f, -1, lines, problem)) {
+        refuseAdd(problem, *field, out);
         return;
     }
+    lines[size_t(RecordField::Amount)] = QByteArray::number(*amount);
 
     RecordTable& t = table();
-    t.total += *amount;
-    t.records.push_back({f.date, *amount, f.category, f.description});
+    t.append(lines, *amount);
     out.show = EntryFields{};
     out.focus = EntryField::Date;
     m_position = t.count();
     save(texts().addedHint, out);
 }
 
+// Encodes the fields into the lines of a record. With keepFrom a stored record, a field
+// whose text is still the one shown for that record keeps its bytes as they are, so a
+// field the person did not touch is written back exactly as read. Returns the field at
+// fault, with the problem, when a changed field cannot be stored.
+std::optional<EntryField> RecordEditor::encodeChanged(const EntryFields& f, int keepFrom, RecordLines& lines,
+                                                      QString& problem) const
+{
+    const RecordTable& t = m_store.table(m_side);
+    const std::pair<const QString*, RecordField> fields[] = {{&f.date, RecordField::Date},
+                                                             {&f.amount, RecordField::Amount},
+                                                             {&f.category, RecordField::Category},
+                                                             {&f.description, RecordField::Description}};
+    for (const auto& [text, field] : fields) {
+        const size_t k = size_t(field);
+        if (keepFrom >= 0 && *text == t.text(keepFrom, field)) {
+            lines[k] = t.lineBytes(keepFrom, field).toByteArray();
+            continue;
+        }
+        if (auto message = encodeField(*text, texts().fieldNames[k], lines[k])) {
+            problem = *message;
+            return EntryField(int(k));
+        }
+    }
+    return std::nullopt;
+}
+
 void RecordEditor::commitModify(const EntryFields& f, EditorOutcome& out)
 {
     // Zero, negative amounts and empty texts are stored as typed; only what the
-    // table or its file cannot hold is refused.
-    const std::optional<std::int32_t> amount = strictWholeAmount(f.amount);
+    // table or its file cannot hold is refused. An amount left as its line reads keeps
+    // its line and the value it was read as.
+    RecordTable& t = table();
+    const bool amountKept = f.amount == t.text(m_position, RecordField::Amount);
+    std::optional<std::int32_t> amount = amountKept ? t.amount(m_position) : strictWholeAmount(f.amount);
     if (!amount) {
         out.message = kBadAmount;
         out.focus = EntryField::Amount;
         return;
     }
-    if (auto bad = unencodable(f)) {
-        out.message = bad->message;
-        out.focus = bad->field;
+    RecordLines lines;
+    QString problem;
+    if (auto field = encodeChanged(f, m_position, lines, problem)) {
+        out.message = problem;
+        out.focus = *field;
         return;
     }
-
-    RecordTable& t = table();
-    Record& r = t.records[size_t(m_position)];
-    t.total += qint64(*amount) - r.amount;
-    r = {f.date, *amount, f.category, f.description};
+    if (!amountKept)
+        lines[size_t(RecordField::Amount)] = QByteArray::number(*amount);
+    t.replace(m_position, lines, *amount);
     save(texts().modifiedHint, out);
 }
 

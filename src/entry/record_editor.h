@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -41,6 +42,7 @@ struct EntryTexts
     bool descriptionDefaultOnEnter = true;       // Enter puts "无说明" into a short description too
     std::optional<QString> emptyDescriptionHint; // a key pressed in an empty description field
     QString startCategory;                       // the category field's text at the start position
+    std::array<QString, 4> fieldNames;           // date, amount, category, description, as labelled
 };
 
 // One row per side: income (shouzhi) and expense (zhichu).
@@ -111,6 +113,8 @@ private:
     void commitAdd(const EntryFields& fields, EditorOutcome& out);
     void commitModify(const EntryFields& fields, EditorOutcome& out);
     void refuseAdd(const QString& message, EntryField focus, EditorOutcome& out) const;
+    std::optional<EntryField> encodeChanged(const EntryFields& fields, int keepFrom, RecordLines& lines,
+                                            QString& problem) const;
     void save(const QString& successHint, EditorOutcome& out);
 
     Side m_side;

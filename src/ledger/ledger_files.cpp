@@ -1,11 +1,17 @@
 #include "ledger/ledger_files.h"
 
+#include "base/field_text.h"
 #include "base/file_replace.h"
 #include "base/gbk.h"
 #include "base/numeric_value.h"
 #include "base/text_lines.h"
 
 #include <QDir>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -43,113 +49,301 @@ QString LedgerDirectory(const QString& programDir, const QString& loginNameField
 
 namespace {
 
-// The number of lines that carry entries. The two closing empty lines of a well-formed
-// text (groupSize lines an entry, then two more) are not entries; in any other text
-// every trailing empty line is dropped, so a hand-edited file loses nothing typed.
-qsizetype entryLineCount(QStringView text, int groupSize)
-{
-    if (text.isEmpty())
-        return 0;
-    qsizetype lineCount = 1;
-    const char16_t* data = text.utf16();
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (data[i] == u'\r' && data[i + 1] == u'\n') {
-            ++lineCount;
-            ++i;
-        }
-    }
-    const bool closed = text == lines::crlf || text.endsWith(u"\r\n\r\n");
-    if (closed && (lineCount - 2) % groupSize == 0)
-        return lineCount - 2;
-    qsizetype trailing = 0;
-    QStringView rest = text;
-    while (rest.endsWith(lines::crlf)) {
-        rest.chop(2);
-        ++trailing;
-    }
-    return rest.isEmpty() ? 0 : lineCount - trailing;
-}
+constexpr QByteArrayView kCrLf("\r\n");
 
-// Walks the lines of a text one at a time, without building a list of them.
-class LineCursor
+// One line of a file: where its text starts and how long it is, without the line end.
+struct LineSpan
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
+// Walks the lines of a file's bytes. A line ends at LF; any CRs just before the LF are
+// the line end's too. The text after the last LF is a line as well, even when empty.
+class LineWalker
 {
 public:
-    explicit LineCursor(QStringView text) : m_text(text) {}
-    QStringView next()
+    explicit LineWalker(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    bool done() const { return m_done; }
+
+    LineSpan next()
     {
-        const char16_t* data = m_text.utf16();
-        const qsizetype n = m_text.size();
+        const char* data = m_bytes.data();
+        const qsizetype n = m_bytes.size();
         const qsizetype start = m_pos;
-        for (qsizetype i = start; i + 1 < n; ++i) {
-            if (data[i] == u'\r' && data[i + 1] == u'\n') {
-                m_pos = i + 2;
-                return m_text.mid(start, i - start);
-            }
+        const void* lf = start < n ? std::memchr(data + start, '\n', size_t(n - start)) : nullptr;
+        if (!lf) {
+            m_pos = n;
+            m_done = true;
+            return {start, n - start};
         }
-        m_pos = n;
-        return m_text.mid(start);
+        qsizetype end = static_cast<const char*>(lf) - data;
+        m_pos = end + 1;
+        while (end > start && data[end - 1] == '\r')
+            --end;
+        return {start, end - start};
     }
 
 private:
-    QStringView m_text;
+    QByteArrayView m_bytes;
     qsizetype m_pos = 0;
+    bool m_done = false;
 };
+
+// The number of lines that carry entries. The two closing empty lines of a well-formed
+// text (groupSize lines an entry, then two more) are not entries; in any other text
+// every trailing empty line is dropped, so a hand-edited file loses nothing typed.
+qsizetype entryLineCount(QByteArrayView bytes, int groupSize)
+{
+    if (bytes.isEmpty())
+        return 0;
+    qsizetype lineCount = 0;
+    qsizetype withText = 0; // lines up to and including the last one that holds text
+    bool lastEmpty = false;
+    bool secondLastEmpty = false;
+    LineWalker walker(bytes);
+    while (!walker.done()) {
+        const bool empty = walker.next().length == 0;
+        ++lineCount;
+        secondLastEmpty = lastEmpty;
+        lastEmpty = empty;
+        if (!empty)
+            withText = lineCount;
+    }
+    if (lineCount >= 2 && lastEmpty && secondLastEmpty && (lineCount - 2) % groupSize == 0)
+        return lineCount - 2;
+    return withText;
+}
 
 } // namespace
 
-std::vector<Record> parseRecordText(QStringView text)
+std::int32_t amountFromLineBytes(QByteArrayView line)
 {
-    const qsizetype lineCount = entryLineCount(text, 4);
-    std::vector<Record> records(static_cast<size_t>((lineCount + 3) / 4));
-    LineCursor cursor(text);
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && line[b] == ' ')
+        ++b;
+    while (e > b && line[e - 1] == ' ')
+        --e;
+    const char* first = line.data() + b;
+    const char* last = line.data() + e;
+    if (first == last)
+        return 0;
+    // The common case: optional sign and digits.
+    const char* digits = first + ((*first == '-' || *first == '+') ? 1 : 0);
+    if (digits < last && last - digits <= 18 &&
+        std::all_of(digits, last, [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t value = 0;
+        for (const char* p = digits; p < last; ++p)
+            value = value * 10 + (*p - '0');
+        if (*first == '-')
+            value = -value;
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+            return 0;
+        return std::int32_t(value);
+    }
+    // Otherwise a full decimal number (sign, digits, point, exponent) and nothing after it,
+    // rounded half to even.
+    const char* begin = *first == '+' ? first + 1 : first;
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(begin, last, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != last || !std::isfinite(value))
+        return 0;
+    const double rounded = std::nearbyint(value);
+    if (rounded < double(std::numeric_limits<std::int32_t>::min()) ||
+        rounded > double(std::numeric_limits<std::int32_t>::max()))
+        return 0;
+    return std::int32_t(rounded);
+}
+
+RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
+{
+    RecordTable table;
+    table.m_source = bytes;
+    const qsizetype lineCount = entryLineCount(bytes, kRecordLines);
+    table.m_entries.resize(size_t((lineCount + kRecordLines - 1) / kRecordLines));
+    LineWalker walker(bytes);
     for (qsizetype i = 0; i < lineCount; ++i) {
-        Record& rec = records[static_cast<size_t>(i / 4)];
-        const QStringView line = cursor.next();
-        switch (i % 4) {
-        case 0:
-            rec.date = line.toString();
-            break;
-        case 1:
-            rec.amount = amountFromLine(line);
-            break;
-        case 2:
-            rec.category = line.toString();
-            break;
-        default:
-            rec.description = line.toString();
-            break;
+        Entry& entry = table.m_entries[size_t(i / kRecordLines)];
+        const int k = int(i % kRecordLines);
+        const LineSpan span = walker.next();
+        if (k == 0)
+            entry.begin = span.start;
+        entry.offset[k] = std::uint32_t(span.start - entry.begin);
+        entry.length[k] = std::uint32_t(span.length);
+        if (k == int(RecordField::Amount)) {
+            entry.amount = amountFromLineBytes(QByteArrayView(bytes.constData() + span.start, span.length));
+            table.m_total += entry.amount;
         }
     }
+    // The lines a partial last record lacks are empty, at the end of the file.
+    if (lineCount % kRecordLines != 0) {
+        Entry& last = table.m_entries.back();
+        for (int k = int(lineCount % kRecordLines); k < kRecordLines; ++k)
+            last.offset[k] = std::uint32_t(bytes.size() - last.begin);
+    }
+    return table;
+}
+
+RecordTable RecordTable::fromRecords(const std::vector<Record>& records)
+{
+    RecordTable table;
+    table.m_entries.reserve(records.size());
+    for (const Record& r : records)
+        (void)table.appendRecord(r);
+    return table;
+}
+
+QByteArrayView RecordTable::lineBytes(int i, RecordField field) const
+{
+    const Entry& e = m_entries[size_t(i)];
+    const QByteArray& buffer = e.typed ? m_typed : m_source;
+    const int k = int(field);
+    return QByteArrayView(buffer.constData() + e.begin + e.offset[k], qsizetype(e.length[k]));
+}
+
+QString RecordTable::text(int i, RecordField field) const
+{
+    return gbk::decode(lineBytes(i, field));
+}
+
+Record RecordTable::record(int i) const
+{
+    return {text(i, RecordField::Date), amount(i), text(i, RecordField::Category), text(i, RecordField::Description)};
+}
+
+std::vector<Record> RecordTable::allRecords() const
+{
+    std::vector<Record> records;
+    records.reserve(m_entries.size());
+    for (int i = 0; i < count(); ++i)
+        records.push_back(record(i));
     return records;
 }
 
-QStringList parseCategoryText(QStringView text)
+RecordTable::Entry RecordTable::entryFor(const RecordLines& lines, std::int32_t amount)
 {
-    const qsizetype lineCount = entryLineCount(text, 1);
-    QStringList result;
-    result.reserve(lineCount);
-    LineCursor cursor(text);
-    for (qsizetype i = 0; i < lineCount; ++i)
-        result.append(cursor.next().toString());
-    return result;
+    Entry entry;
+    entry.typed = true;
+    entry.begin = m_typed.size();
+    entry.amount = amount;
+    std::uint32_t at = 0;
+    for (int k = 0; k < kRecordLines; ++k) {
+        entry.offset[k] = at;
+        entry.length[k] = std::uint32_t(lines[size_t(k)].size());
+        at += entry.length[k];
+        m_typed += lines[size_t(k)];
+    }
+    return entry;
+}
+
+void RecordTable::append(const RecordLines& lines, std::int32_t amount)
+{
+    m_entries.push_back(entryFor(lines, amount));
+    m_total += amount;
+}
+
+void RecordTable::replace(int i, const RecordLines& lines, std::int32_t amount)
+{
+    // The lines may be views of this table's own buffers: copy them first.
+    const RecordLines copy{
+        QByteArray(lines[0].constData(), lines[0].size()), QByteArray(lines[1].constData(), lines[1].size()),
+        QByteArray(lines[2].constData(), lines[2].size()), QByteArray(lines[3].constData(), lines[3].size())};
+    m_total += qint64(amount) - m_entries[size_t(i)].amount;
+    m_entries[size_t(i)] = entryFor(copy, amount);
+}
+
+std::optional<QString> RecordTable::appendRecord(const Record& record)
+{
+    RecordLines lines;
+    const QString amountText = QString::number(record.amount);
+    const QString* texts[] = {&record.date, &amountText, &record.category, &record.description};
+    for (int k = 0; k < kRecordLines; ++k) {
+        if (auto problem = encodeField(*texts[k], QString(), lines[size_t(k)]))
+            return problem;
+    }
+    append(lines, record.amount);
+    return std::nullopt;
+}
+
+void RecordTable::removeLast()
+{
+    m_total -= m_entries.back().amount;
+    m_entries.pop_back();
+}
+
+QByteArray RecordTable::fileBytes() const
+{
+    qsizetype size = 2;
+    for (const Entry& e : m_entries)
+        size += qsizetype(e.length[0]) + e.length[1] + e.length[2] + e.length[3] + 8;
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const Entry& e : m_entries) {
+        const char* base = (e.typed ? m_typed : m_source).constData() + e.begin;
+        for (int k = 0; k < kRecordLines; ++k) {
+            bytes.append(base + e.offset[k], qsizetype(e.length[k]));
+            bytes.append(kCrLf);
+        }
+    }
+    bytes.append(kCrLf);
+    return bytes;
+}
+
+CategorySource parseCategoryBytes(const QByteArray& bytes)
+{
+    CategorySource source;
+    const qsizetype lineCount = entryLineCount(bytes, 1);
+    source.texts.reserve(lineCount);
+    source.bytes.reserve(lineCount);
+    LineWalker walker(bytes);
+    for (qsizetype i = 0; i < lineCount; ++i) {
+        const LineSpan span = walker.next();
+        source.bytes.append(bytes.mid(span.start, span.length));
+        source.texts.append(gbk::decode(source.bytes.constLast()));
+    }
+    return source;
+}
+
+std::optional<QString> categoryFileBytes(const QStringList& categories, const CategorySource& source, QByteArray& bytes)
+{
+    bytes.clear();
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        if (i < source.texts.size() && categories[i] == source.texts[i]) {
+            bytes += source.bytes[i];
+        } else {
+            QByteArray line;
+            if (auto problem = encodeField(categories[i], u"类别"_s, line))
+                return problem;
+            bytes += line;
+        }
+        bytes += kCrLf;
+    }
+    bytes += kCrLf;
+    return std::nullopt;
+}
+
+std::optional<QString> encodeField(QStringView text, const QString& fieldName, QByteArray& bytes)
+{
+    const QString name = fieldName.isEmpty() ? u"字段"_s : fieldName;
+    if (auto problem = fieldtext::controlCharacterMessage(text, name))
+        return problem;
+    std::optional<QByteArray> encoded = gbk::encode(text);
+    if (!encoded) {
+        const QString message = gbk::checkEncodable({text}).value_or(u"文字无法以GBK编码保存。"_s);
+        return u"“%1”：%2"_s.arg(name, message);
+    }
+    bytes = std::move(*encoded);
+    return std::nullopt;
 }
 
 QString recordFileText(const std::vector<Record>& records)
 {
-    qsizetype size = 2;
-    for (const Record& r : records)
-        size += r.date.size() + r.category.size() + r.description.size() + 20;
     QString text;
-    text.reserve(size);
     for (const Record& r : records) {
-        text += r.date;
-        text += lines::crlf;
-        text += QString::number(r.amount);
-        text += lines::crlf;
-        text += r.category;
-        text += lines::crlf;
-        text += r.description;
-        text += lines::crlf;
+        text += r.date + lines::crlf + QString::number(r.amount) + lines::crlf + r.category + lines::crlf +
+                r.description + lines::crlf;
     }
     text += lines::crlf;
     return text;
@@ -158,12 +352,88 @@ QString recordFileText(const std::vector<Record>& records)
 QString categoryFileText(const QStringList& categories)
 {
     QString text;
-    for (const QString& c : categories) {
-        text += c;
-        text += lines::crlf;
-    }
+    for (const QString& c : categories)
+        text += c + lines::crlf;
     text += lines::crlf;
     return text;
+}
+
+namespace {
+
+// True when the bytes are UTF-8 holding at least one character beyond ASCII. Text in
+// GBK is almost never valid UTF-8 (its Chinese lead bytes would stand alone), while a
+// UTF-8 text can pass for GBK by chance, so this decides between the two.
+bool isUtf8BeyondAscii(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    bool beyondAscii = false;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = data[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        beyondAscii = true;
+        int follow = 0;
+        char32_t least = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+            least = 0x80;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            least = 0x800;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            least = 0x10000;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= n || (data[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (data[i + k] & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += follow + 1;
+    }
+    return beyondAscii;
+}
+
+} // namespace
+
+PreparedBytes prepareLedgerBytes(QByteArray bytes)
+{
+    PreparedBytes out;
+    if (!isUtf8BeyondAscii(bytes)) {
+        // GBK, possibly with foreign bytes, which are kept as they are.
+        out.bytes = std::move(bytes);
+        return out;
+    }
+    out.wasUtf8 = true;
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    out.bytes.reserve(rest.size());
+    while (!rest.isEmpty()) {
+        const qsizetype lf = rest.indexOf('\n');
+        const qsizetype end = lf < 0 ? rest.size() : lf;
+        const QByteArrayView line = rest.first(end);
+        if (std::optional<QByteArray> gbkLine = gbk::encode(QString::fromUtf8(line)))
+            out.bytes += *gbkLine;
+        else
+            out.bytes += line;
+        if (lf < 0)
+            break;
+        out.bytes += '\n';
+        rest = rest.sliced(lf + 1);
+    }
+    return out;
 }
 
 std::optional<QString> writeLedgerText(const QString& path, const QString& text)

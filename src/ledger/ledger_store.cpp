@@ -1,6 +1,6 @@
 #include "ledger/ledger_store.h"
 
-#include "base/gbk.h"
+#include "base/file_replace.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +13,15 @@ namespace {
 constexpr qint64 kChunk = 256 * 1024;
 
 // Reads one file in chunks so the caller can show progress; a missing file is empty.
+// Only a regular file is read, so a pipe or a device can neither hang nor flood the load.
 std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, qint64& done, qint64 total,
                                     const LoadProgress& progress)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        return u"无法读取账本文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+    QFile file(path);
+    if (auto reason = openForReading(file))
+        return u"无法读取账本文件：%1"_s.arg(*reason);
     bytes.reserve(file.size());
     for (;;) {
         const QByteArray chunk = file.read(kChunk);
@@ -30,17 +31,18 @@ std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, qint
         done += chunk.size();
         if (progress)
             progress(qMin(done, total), total);
+        if (bytes.size() > kMaxReadBytes)
+            return u"账本文件 %1 太大，不是本程序的文件。"_s.arg(QDir::toNativeSeparators(path));
     }
     if (file.error() != QFileDevice::NoError)
         return u"读取账本文件 %1 失败：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
     return std::nullopt;
 }
 
-void sumAmounts(RecordTable& table)
+QString utf8Notice(const QString& path)
 {
-    table.total = 0;
-    for (const Record& r : table.records)
-        table.total += r.amount;
+    return u"文件 %1 是以UTF-8编码保存的（可能被其他编辑器改过），程序已按UTF-8读入。下次存盘时，这个文件将以GBK编码写回。"_s
+        .arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace
@@ -51,34 +53,39 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress)
     const LedgerFile order[] = {LedgerFile::Expense, LedgerFile::Income, LedgerFile::IncomeCategories,
                                 LedgerFile::ExpenseCategories};
     qint64 total = 0;
-    for (LedgerFile f : order)
-        total += QFileInfo(dir.filePath(ledgerFileName(f))).size();
+    for (LedgerFile f : order) {
+        const QFileInfo info(dir.filePath(ledgerFileName(f)));
+        if (info.isFile())
+            total += info.size();
+    }
     qint64 done = 0;
     if (progress)
         progress(0, total);
 
     LoadOutcome out;
     for (LedgerFile f : order) {
-        QByteArray bytes;
-        if (auto err = readInChunks(dir.filePath(ledgerFileName(f)), bytes, done, total, progress)) {
+        const QString path = dir.filePath(ledgerFileName(f));
+        QByteArray raw;
+        if (auto err = readInChunks(path, raw, done, total, progress)) {
             out.error = err;
             return out;
         }
-        const QString text = gbk::decode(std::exchange(bytes, {}));
+        PreparedBytes prepared = prepareLedgerBytes(std::move(raw));
+        if (prepared.wasUtf8)
+            out.notices.append(utf8Notice(path));
         switch (f) {
         case LedgerFile::Expense:
-        case LedgerFile::Income: {
-            RecordTable& t = out.store.table(f == LedgerFile::Income ? Side::Income : Side::Expense);
-            t.records = parseRecordText(text);
-            sumAmounts(t);
+        case LedgerFile::Income:
+            out.store.table(f == LedgerFile::Income ? Side::Income : Side::Expense) =
+                RecordTable::fromFileBytes(prepared.bytes);
+            break;
+        case LedgerFile::IncomeCategories:
+        case LedgerFile::ExpenseCategories: {
+            const Side side = f == LedgerFile::IncomeCategories ? Side::Income : Side::Expense;
+            out.store.categorySource(side) = parseCategoryBytes(prepared.bytes);
+            out.store.categories(side) = out.store.categorySource(side).texts;
             break;
         }
-        case LedgerFile::IncomeCategories:
-            out.store.categories(Side::Income) = parseCategoryText(text);
-            break;
-        case LedgerFile::ExpenseCategories:
-            out.store.categories(Side::Expense) = parseCategoryText(text);
-            break;
         }
     }
     return out;
@@ -91,11 +98,14 @@ QString saveFailedMessage(const QString& reason)
 
 std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table)
 {
-    return writeLedgerText(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), recordFileText(table.records));
+    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), table.fileBytes());
 }
 
-std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories)
+std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories,
+                                      const CategorySource& source)
 {
-    return writeLedgerText(QDir(ledgerDir).filePath(ledgerFileName(categoryFileOf(side))),
-                           categoryFileText(categories));
+    QByteArray bytes;
+    if (auto problem = categoryFileBytes(categories, source, bytes))
+        return problem;
+    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(categoryFileOf(side))), bytes);
 }

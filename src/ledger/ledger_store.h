@@ -7,23 +7,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
-
-// One side's records and the running sum of their amounts.
-struct RecordTable
-{
-    std::vector<Record> records;
-    qint64 total = 0; // always the sum of the stored amounts
-
-    int count() const { return int(records.size()); }
-
-    // One record's fields, decoded for showing or reporting.
-    std::int32_t amount(int i) const { return records[size_t(i)].amount; }
-    QString date(int i) const { return records[size_t(i)].date; }
-    QString category(int i) const { return records[size_t(i)].category; }
-    QString description(int i) const { return records[size_t(i)].description; }
-    Record record(int i) const { return records[size_t(i)]; }
-};
 
 // The whole ledger of the current account, held in memory for the run.
 class LedgerStore
@@ -36,17 +19,25 @@ public:
     {
         return side == Side::Income ? m_incomeCategories : m_expenseCategories;
     }
+    // The category file as it was read, so unchanged categories keep their bytes.
+    CategorySource& categorySource(Side side) { return side == Side::Income ? m_incomeSource : m_expenseSource; }
+    const CategorySource& categorySource(Side side) const
+    {
+        return side == Side::Income ? m_incomeSource : m_expenseSource;
+    }
 
     // The sum of one side's amounts.
-    qint64 total(Side side) const { return table(side).total; }
+    qint64 total(Side side) const { return table(side).total(); }
     // Remaining amount: income total minus expense total.
-    qint64 remaining() const { return m_income.total - m_expense.total; }
+    qint64 remaining() const { return m_income.total() - m_expense.total(); }
 
 private:
     RecordTable m_income;
     RecordTable m_expense;
     QStringList m_incomeCategories;
     QStringList m_expenseCategories;
+    CategorySource m_incomeSource;
+    CategorySource m_expenseSource;
 };
 
 // Called while the ledger is read: bytes read so far and in all of the files.
@@ -56,6 +47,7 @@ struct LoadOutcome
 {
     LedgerStore store;
     std::optional<QString> error; // a file that exists but cannot be read
+    QStringList notices;          // what the person is told once, e.g. a file read as UTF-8
 };
 
 // Reads the four files of a ledger directory, in the order expense records, income
@@ -67,5 +59,7 @@ QString saveFailedMessage(const QString& reason);
 
 // CUNPAN of an entry screen: rewrites sz.ini or zc.ini from the whole table.
 std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table);
-// CUNPAN / CUNPANa of the category editor: rewrites szlb.ini or zclb.ini.
-std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories);
+// CUNPAN / CUNPANa of the category editor: rewrites szlb.ini or zclb.ini. Categories
+// that are still as read keep their bytes.
+std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories,
+                                      const CategorySource& source = {});

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,17 +42,20 @@ struct Fixture
     std::unique_ptr<Program> program;
     QStringList messages;
 
-    Fixture()
+    // prepare may change the files of the program directory before the program starts.
+    explicit Fixture(const std::function<void(const QDir&)>& prepare = {})
     {
         Clock::setSource([] { return QDate(2005, 3, 12); });
         ensureInstallation(dir.path(), u"mirabolt"_s);
-        RecordTable income;
-        income.records = {{u"20050101"_s, 500, u"工资"_s, u"一月"_s}};
+        const RecordTable income = RecordTable::fromRecords({{u"20050101"_s, 500, u"工资"_s, u"一月"_s}});
         saveRecords(dir.path(), Side::Income, income);
-        RecordTable expense;
-        expense.records = {{u"20050102"_s, 50, u"K1"_s, u"午饭"_s}, {u"20050103"_s, 30, u"K2"_s, u"车费"_s}};
+        const RecordTable expense = RecordTable::fromRecords(
+            {{u"20050102"_s, 50, u"K1"_s, u"午饭"_s}, {u"20050103"_s, 30, u"K2"_s, u"车费"_s}});
         saveRecords(dir.path(), Side::Expense, expense);
         saveCategories(dir.path(), Side::Expense, {u"K1"_s, u"K2"_s});
+
+        if (prepare)
+            prepare(QDir(dir.path()));
 
         setMessageHook([this](const QString& text) { messages.append(text); });
         session = std::make_unique<Session>(dir.filePath(u"tallumo"_s));
@@ -115,6 +120,7 @@ private Q_SLOTS:
     void fieldHelpers();
     void closeAndReopenKeepState();
     void categoryEditorAddsAndRenames();
+    void foreignFilesSurviveAnAdd();
 };
 
 void TestEntryScreens::incomeRecordByKeyboardAlone()
@@ -233,7 +239,7 @@ void TestEntryScreens::failedSaveKeepsTheChange()
     control<QLineEdit>(income, u"Text3"_s)->setText(u"家教"_s);
     QTest::mouseClick(control(income, u"Picture4"_s), Qt::LeftButton);
     QCOMPARE(f.messages.size(), 1);
-    QCOMPARE(parseRecordText(gbk::decode(fileBytes(f.path(u"sz.ini"_s)))).size(), size_t(3));
+    QCOMPARE(RecordTable::fromFileBytes(fileBytes(f.path(u"sz.ini"_s))).count(), 3);
 }
 
 void TestEntryScreens::fieldHelpers()
@@ -348,6 +354,40 @@ void TestEntryScreens::categoryEditorAddsAndRenames()
     QVERIFY(activate(editor));
     QCOMPARE(focused(), control(editor, u"Text3"_s));
     QCOMPARE(control(editor, u"Shape1"_s)->y(), 63); // 940 twips
+}
+
+// Files edited elsewhere: LF line ends, a hand-written amount and a byte that is no GBK
+// in the income file, the expense file saved as UTF-8. Nothing of them is misread or
+// lost when a record is added through the screen.
+void TestEntryScreens::foreignFilesSurviveAnAdd()
+{
+    const QByteArray income = "20050101\n1,000\nK\nab\x81\n20050102\n300\nK\nS\n\n";
+    Fixture f([&](const QDir& dir) {
+        QFile sz(dir.filePath(u"sz.ini"_s));
+        QVERIFY(sz.open(QIODevice::WriteOnly));
+        sz.write(income);
+        QFile zc(dir.filePath(u"zc.ini"_s));
+        QVERIFY(zc.open(QIODevice::WriteOnly));
+        zc.write(u"20050102\r\n50\r\n餐饮\r\n午饭\r\n\r\n"_s.toUtf8());
+    });
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].contains(u"zc.ini"_s));
+    QVERIFY(f.summary().contains(u"收支总金额：300元  收支总笔数：2"_s));
+    QVERIFY(f.summary().contains(u"支出总金额：50元"_s));
+
+    EntryScreen* screen = f.open(Side::Income);
+    control<QLineEdit>(screen, u"Text2"_s)->setText(u"20050316"_s);
+    control<QLineEdit>(screen, u"Text1"_s)->setText(u"30"_s);
+    control<QComboBox>(screen, u"Combo1"_s)->setEditText(u"兼职"_s);
+    control<QLineEdit>(screen, u"Text3"_s)->setText(u"家教"_s);
+    QTest::mouseClick(control(screen, u"Picture4"_s), Qt::LeftButton);
+    QCOMPARE(control<QLabel>(screen, u"Label3"_s)->text(), u"数据添加完成"_s);
+    QByteArray expected = income;
+    expected.chop(1);
+    expected.replace("\n", "\r\n");
+    expected += gbk::encode(u"20050316\r\n30\r\n兼职\r\n家教\r\n\r\n"_s).value();
+    QCOMPARE(fileBytes(f.path(u"sz.ini"_s)), expected);
+    QVERIFY(f.summary().contains(u"收支总金额：330元  收支总笔数：3"_s));
 }
 
 QTEST_MAIN(TestEntryScreens)

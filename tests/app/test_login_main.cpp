@@ -44,14 +44,12 @@ struct Fixture
         take(7, u"user"_s, u"useruser"_s);
         writeAccountFile(dir.filePath(u"user.ini"_s), table, u"mirabolt"_s);
 
-        RecordTable income;
-        income.records = {{u"20050101"_s, 3000, u"工资"_s, u"一月"_s}};
+        const RecordTable income = RecordTable::fromRecords({{u"20050101"_s, 3000, u"工资"_s, u"一月"_s}});
         saveRecords(dir.path(), Side::Income, income);
-        RecordTable expense;
-        expense.records = {{u"20050102"_s, 1200, u"购物"_s, u"衣服"_s}, {u"20050103"_s, 300, u"餐饮"_s, u"聚餐"_s}};
+        const RecordTable expense = RecordTable::fromRecords(
+            {{u"20050102"_s, 1200, u"购物"_s, u"衣服"_s}, {u"20050103"_s, 300, u"餐饮"_s, u"聚餐"_s}});
         saveRecords(dir.path(), Side::Expense, expense);
-        RecordTable slot3;
-        slot3.records = {{u"20050105"_s, 42, u"奖金"_s, u"小奖"_s}};
+        const RecordTable slot3 = RecordTable::fromRecords({{u"20050105"_s, 42, u"奖金"_s, u"小奖"_s}});
         saveRecords(dir.filePath(u"user/user3"_s), Side::Income, slot3);
 
         setMessageHook([this](const QString& text) { messages.append(text); });

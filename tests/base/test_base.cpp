@@ -3,10 +3,13 @@
 #include "base/gbk.h"
 #include "base/numeric_value.h"
 #include "base/text_lines.h"
+#include "file_size_limit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void gbkRoundTripAndRefusal();
     void replaceFileKeepsOldFileOnFailure();
     void replaceFileCreatesFolder();
+    void shortWritesNeverReplaceAFile();
+    void readingRefusesWhatIsNoFile();
     void clockTexts();
 };
 
@@ -185,6 +190,79 @@ void TestBase::replaceFileCreatesFolder()
     QVERIFY(!read.error);
     QCOMPARE(read.bytes, QByteArray("\r\n"));
     QCOMPARE(readWholeFile(dir.filePath(u"missing"_s)).bytes, QByteArray());
+}
+
+namespace {
+
+// A device that takes only so many bytes, then fails like a full disk.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override
+    {
+        if (m_room <= 0)
+            return -1;
+        const qint64 taken = qMin(len, m_room);
+        m_room -= taken;
+        return taken;
+    }
+
+private:
+    qint64 m_room;
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// A write that the disk takes only in part must fail, and the old file stay whole:
+// sizes below and above the write buffer, where a late flush could hide the failure.
+void TestBase::shortWritesNeverReplaceAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sz.ini"_s);
+    QVERIFY(!replaceFile(path, "old ledger\r\n"));
+    for (const qsizetype size : {qsizetype(6000), qsizetype(15000), qsizetype(300000)}) {
+        std::optional<QString> error;
+        {
+            FileSizeLimit limit(4096);
+            error = replaceFile(path, QByteArray(size, 'x'));
+        }
+        QVERIFY2(error, qPrintable(QString::number(size)));
+        QVERIFY(error->contains(u"sz.ini"_s));
+        QCOMPARE(contentsOf(path), QByteArray("old ledger\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"sz.ini"_s});
+    }
+
+    FailingDevice device(100);
+    const auto reason = writeFully(device, QByteArray(4096, 'x'));
+    QVERIFY(reason);
+    QCOMPARE(*reason, u"磁盘空间已满"_s);
+    FailingDevice roomy(8192);
+    QVERIFY(!writeFully(roomy, QByteArray(4096, 'x')));
+}
+
+// A pipe must not hang the reader, and only regular files are read.
+void TestBase::readingRefusesWhatIsNoFile()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"user.ini"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FileRead read = readWholeFile(fifo);
+    QVERIFY(read.error);
+    QVERIFY(read.error->contains(u"user.ini"_s));
+    QVERIFY(readWholeFile(dir.path()).error);
+    const QString link = dir.filePath(u"zero"_s);
+    QVERIFY(QFile::link(u"/dev/zero"_s, link));
+    QVERIFY(readWholeFile(link).error);
 }
 
 void TestBase::clockTexts()

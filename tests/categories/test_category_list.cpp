@@ -231,8 +231,11 @@ void TestCategoryList::action_data()
     QTest::newRow("add with an empty text box") << I << 5 << QStringList() << u""_s << u"数据未输全，不能添加！"_s
                                                 << u"添加收入类别失败"_s << unchanged << 5 << A << false << 920;
     QTest::newRow("add text GBK cannot hold")
-        << E << 3 << QStringList() << u"零食🍪"_s << gbk::unencodableMessage(0x1F36A) << u"添加支出类别失败"_s
-        << unchanged << 3 << A << false << 2190;
+        << E << 3 << QStringList() << u"零食🍪"_s << u"“支出类别”："_s + gbk::unencodableMessage(0x1F36A)
+        << u"添加支出类别失败"_s << unchanged << 3 << A << false << 2190;
+    QTest::newRow("add a pasted line break") << E << 3 << QStringList() << u"零食\r\n饮料"_s
+                                             << u"“支出类别”中含有换行符或其他控制字符，不能保存。请删除后再试。"_s
+                                             << u"添加支出类别失败"_s << unchanged << 3 << A << false << 2190;
     QTest::newRow("rename the third category")
         << I << 5 << QStringList{u"first"_s, u"next"_s, u"next"_s} << u"薪水"_s << none << u"已完成对收入类别的修改"_s
         << renamed(I, 5, 2, u"薪水"_s) << 2 << M << false << 920;
@@ -242,8 +245,8 @@ void TestCategoryList::action_data()
     QTest::newRow("rename to empty") << E << 3 << QStringList{u"first"_s} << u""_s << u"数据未输全，不能修改！"_s
                                      << u"修改支出类别失败"_s << unchanged << 0 << M << false << 2190;
     QTest::newRow("rename to text GBK cannot hold")
-        << I << 5 << QStringList{u"first"_s} << u"😀"_s << gbk::unencodableMessage(0x1F600) << u"修改收入类别失败"_s
-        << unchanged << 0 << M << false << 920;
+        << I << 5 << QStringList{u"first"_s} << u"😀"_s << u"“收入类别”："_s + gbk::unencodableMessage(0x1F600)
+        << u"修改收入类别失败"_s << unchanged << 0 << M << false << 920;
 }
 
 void TestCategoryList::action()
@@ -263,8 +266,8 @@ void TestCategoryList::action()
     LedgerStore store;
     store.categories(side) = fixtureList(side, count);
     // Records that carry a category keep it whatever happens to the list.
-    store.table(side).records.push_back({u"20050101"_s, 5, fixtureList(side, 5).value(2), u"SS"_s});
-    const std::vector<Record> records = store.table(side).records;
+    QVERIFY(!store.table(side).appendRecord({u"20050101"_s, 5, fixtureList(side, 5).value(2), u"SS"_s}));
+    const std::vector<Record> records = store.table(side).allRecords();
     const Side other = side == Side::Income ? Side::Expense : Side::Income;
     store.categories(other) = {u"X"_s};
     SaveSpy spy{store, side};
@@ -291,7 +294,7 @@ void TestCategoryList::action()
     QCOMPARE(spy.calls, stored ? 1 : 0);
     if (stored)
         QCOMPARE(spy.saved, listAfter);
-    QCOMPARE(store.table(side).records, records);
+    QCOMPARE(store.table(side).allRecords(), records);
     QCOMPARE(store.categories(other), QStringList{u"X"_s});
 }
 

@@ -67,17 +67,17 @@ EntryFields fieldsOf(const Record& r)
 
 qint64 sumOf(const RecordTable& t)
 {
-    return std::accumulate(t.records.begin(), t.records.end(), qint64(0),
+    const std::vector<Record> records = t.allRecords();
+    return std::accumulate(records.begin(), records.end(), qint64(0),
                            [](qint64 s, const Record& r) { return s + r.amount; });
 }
 
 void fill(LedgerStore& store, Side side, int count)
 {
     RecordTable& t = store.table(side);
-    t.records.clear();
+    t.clear();
     for (int k = 0; k < count; ++k)
-        t.records.push_back(fixtureRecord(side, k));
-    t.total = sumOf(t);
+        QVERIFY(!t.appendRecord(fixtureRecord(side, k)));
 }
 
 // Stands in for CUNPAN: counts the calls, remembers the table as it was at the call,
@@ -96,7 +96,7 @@ struct SaveSpy
     {
         return [this] {
             ++calls;
-            saved = store.table(side).records;
+            saved = store.table(side).allRecords();
             return failWith;
         };
     }
@@ -133,6 +133,7 @@ private Q_SLOTS:
     void fullTable_data();
     void fullTable();
     void savesThroughSession();
+    void modifyKeepsUntouchedLines();
 };
 
 void TestRecordEditor::navigation_data()
@@ -192,7 +193,7 @@ void TestRecordEditor::navigation()
 
     LedgerStore store;
     fill(store, side, count);
-    const std::vector<Record> before = store.table(side).records;
+    const std::vector<Record> before = store.table(side).allRecords();
     SaveSpy spy{store, side};
     RecordEditor editor(side, store, spy.fn());
     EditorOutcome out = editor.start();
@@ -220,7 +221,7 @@ void TestRecordEditor::navigation()
     }
     // Browsing never writes.
     QCOMPARE(spy.calls, 0);
-    QCOMPARE(store.table(side).records, before);
+    QCOMPARE(store.table(side).allRecords(), before);
 }
 
 void TestRecordEditor::commit_data()
@@ -325,12 +326,17 @@ void TestRecordEditor::commit_data()
 
     // Text that GBK cannot hold: the message names the character.
     QTest::newRow("emoji in the category, expense")
-        << E << kNew << B << with(&EntryFields::category, u"零食🍪"_s) << gbk::unencodableMessage(0x1F36A)
-        << kExpenseRefused << with(&EntryFields::category, u"零食🍪"_s) << int(EntryField::Category) << false
-        << Record{};
-    QTest::newRow("emoji in the date, income")
-        << I << kNew << B << with(&EntryFields::date, u"2005😀"_s) << gbk::unencodableMessage(0x1F600) << none
-        << with(&EntryFields::date, u"2005😀"_s) << date << false << Record{};
+        << E << kNew << B << with(&EntryFields::category, u"零食🍪"_s)
+        << u"“支出类别”："_s + gbk::unencodableMessage(0x1F36A) << kExpenseRefused
+        << with(&EntryFields::category, u"零食🍪"_s) << int(EntryField::Category) << false << Record{};
+    QTest::newRow("emoji in the date, income") << I << kNew << B << with(&EntryFields::date, u"2005😀"_s)
+                                               << u"“收支日期”："_s + gbk::unencodableMessage(0x1F600) << none
+                                               << with(&EntryFields::date, u"2005😀"_s) << date << false << Record{};
+    // A pasted line break would split the record over more lines of the file.
+    QTest::newRow("line break in the description, income")
+        << I << kNew << B << with(&EntryFields::description, u"午饭\r\n晚饭"_s)
+        << u"“收支说明”中含有换行符或其他控制字符，不能保存。请删除后再试。"_s << none
+        << with(&EntryFields::description, u"午饭\r\n晚饭"_s) << int(EntryField::Description) << false << Record{};
 
     // Modifies of record 1 (income 200, expense 50).
     QTest::newRow("modify 50 to 80, expense")
@@ -356,8 +362,13 @@ void TestRecordEditor::commit_data()
     QTest::newRow("modify with 12.5") << I << 1 << B << amountOf(u"12.5"_s) << kBadAmount << none << amountOf(u"12.5"_s)
                                       << amount << false << Record{};
     QTest::newRow("modify with an emoji in the description")
-        << E << 1 << B << with(&EntryFields::description, u"午饭😀"_s) << gbk::unencodableMessage(0x1F600) << none
-        << with(&EntryFields::description, u"午饭😀"_s) << int(EntryField::Description) << false << Record{};
+        << E << 1 << B << with(&EntryFields::description, u"午饭😀"_s)
+        << u"“支出说明”："_s + gbk::unencodableMessage(0x1F600) << none << with(&EntryFields::description, u"午饭😀"_s)
+        << int(EntryField::Description) << false << Record{};
+    QTest::newRow("modify with a tab in the category")
+        << E << 1 << B << with(&EntryFields::category, u"餐\t饮"_s)
+        << u"“支出类别”中含有换行符或其他控制字符，不能保存。请删除后再试。"_s << none
+        << with(&EntryFields::category, u"餐\t饮"_s) << int(EntryField::Category) << false << Record{};
 }
 
 void TestRecordEditor::commit()
@@ -377,7 +388,7 @@ void TestRecordEditor::commit()
     fill(store, Side::Income, 3);
     fill(store, Side::Expense, 3);
     const Side other = side == Side::Income ? Side::Expense : Side::Income;
-    const qint64 otherTotal = store.table(other).total;
+    const qint64 otherTotal = store.table(other).total();
     SaveSpy spy{store, side};
     RecordEditor editor(side, store, spy.fn());
     if (at != kNew) {
@@ -387,8 +398,8 @@ void TestRecordEditor::commit()
     }
     const int positionBefore = editor.position();
     const EntryMode modeBefore = editor.mode();
-    const std::vector<Record> before = store.table(side).records;
-    const qint64 totalBefore = store.table(side).total;
+    const std::vector<Record> before = store.table(side).allRecords();
+    const qint64 totalBefore = store.table(side).total();
 
     const EditorOutcome out = editor.commit(typed, by);
 
@@ -400,32 +411,32 @@ void TestRecordEditor::commit()
 
     const RecordTable& t = store.table(side);
     if (!stored) {
-        QCOMPARE(t.records, before);
-        QCOMPARE(t.total, totalBefore);
+        QCOMPARE(t.allRecords(), before);
+        QCOMPARE(t.total(), totalBefore);
         QCOMPARE(editor.position(), positionBefore);
         QCOMPARE(editor.mode(), modeBefore);
         QCOMPARE(spy.calls, 0);
     } else if (at == kNew) {
         QCOMPARE(t.count(), int(before.size()) + 1);
-        QCOMPARE(t.records.back(), record);
-        QCOMPARE(t.total, totalBefore + record.amount);
+        QCOMPARE(t.record(t.count() - 1), record);
+        QCOMPARE(t.total(), totalBefore + record.amount);
         QCOMPARE(editor.position(), t.count());
         QCOMPARE(editor.mode(), EntryMode::Add);
     } else {
         QCOMPARE(t.count(), int(before.size()));
-        QCOMPARE(t.records[size_t(at)], record);
-        QCOMPARE(t.total, totalBefore - before[size_t(at)].amount + record.amount);
+        QCOMPARE(t.record(at), record);
+        QCOMPARE(t.total(), totalBefore - before[size_t(at)].amount + record.amount);
         QCOMPARE(editor.position(), at);
         QCOMPARE(editor.mode(), EntryMode::Modify);
     }
     if (stored) {
         // One save, after the table and its count had changed.
         QCOMPARE(spy.calls, 1);
-        QCOMPARE(spy.saved, t.records);
+        QCOMPARE(spy.saved, t.allRecords());
     }
-    QCOMPARE(t.total, sumOf(t));
-    QCOMPARE(store.table(other).total, otherTotal);
-    QCOMPARE(store.remaining(), store.table(Side::Income).total - store.table(Side::Expense).total);
+    QCOMPARE(t.total(), sumOf(t));
+    QCOMPARE(store.table(other).total(), otherTotal);
+    QCOMPARE(store.remaining(), store.table(Side::Income).total() - store.table(Side::Expense).total());
 }
 
 void TestRecordEditor::totalsBeyond32Bits()
@@ -436,12 +447,12 @@ void TestRecordEditor::totalsBeyond32Bits()
     const EntryFields big{u"20050312"_s, u"2147483647"_s, u"K"_s, u"SS"_s};
     QVERIFY(editor.commit(big, CommitBy::Button).stored);
     QVERIFY(editor.commit(big, CommitBy::Button).stored);
-    QCOMPARE(store.table(Side::Income).total, 4294967294LL);
+    QCOMPARE(store.table(Side::Income).total(), 4294967294LL);
 
     // Modifying the first down to the smallest amount: the total follows exactly.
     editor.first();
     QVERIFY(editor.commit({u"d"_s, u"-2147483648"_s, u"K"_s, u"SS"_s}, CommitBy::Button).stored);
-    QCOMPARE(store.table(Side::Income).total, -1LL);
+    QCOMPARE(store.table(Side::Income).total(), -1LL);
     QCOMPARE(store.remaining(), -1LL);
 }
 
@@ -468,7 +479,7 @@ void TestRecordEditor::failedSaveKeepsTheChange()
     QVERIFY(out.stored);
     QVERIFY(out.message && out.message->contains(u"磁盘已满"_s));
     QVERIFY(!out.hint);
-    QCOMPARE(store.table(Side::Expense).records[0].amount, 7);
+    QCOMPARE(store.table(Side::Expense).amount(0), 7);
 
     // The next save that succeeds writes both changes.
     spy.failWith.reset();
@@ -480,7 +491,7 @@ void TestRecordEditor::failedSaveKeepsTheChange()
     QCOMPARE(int(spy.saved.size()), 4);
     QCOMPARE(spy.saved[0].amount, 7);
     QCOMPARE(spy.saved[2].amount, 120);
-    QCOMPARE(store.table(Side::Expense).total, 7 + 50 + 120 + 5);
+    QCOMPARE(store.table(Side::Expense).total(), 7 + 50 + 120 + 5);
 }
 
 void TestRecordEditor::fullTable_data()
@@ -528,9 +539,9 @@ void TestRecordEditor::fullTable()
 
     LedgerStore store;
     RecordTable& t = store.table(Side::Income);
-    t.records.assign(size_t(count), Record{u"20050101"_s, 2, u"K"_s, u"SS"_s});
-    t.records.back().amount = 9;
-    t.total = sumOf(t);
+    std::vector<Record> records(size_t(count), Record{u"20050101"_s, 2, u"K"_s, u"SS"_s});
+    records.back().amount = 9;
+    t = RecordTable::fromRecords(records);
     SaveSpy spy{store, Side::Income};
     RecordEditor editor(Side::Income, store, spy.fn());
     EditorOutcome out = editor.start();
@@ -540,13 +551,13 @@ void TestRecordEditor::fullTable()
     QCOMPARE(editor.position(), position);
     QCOMPARE(editor.mode(), mode);
     QCOMPARE(t.count(), countAfter);
-    QCOMPARE(t.total, sumOf(t));
+    QCOMPARE(t.total(), sumOf(t));
     const bool fullMessage = out.message && out.message->contains(QString::number(kLedgerSlots));
     QCOMPARE(fullMessage, refused);
     if (refused)
         QVERIFY(!out.stored);
     if (ops.isEmpty()) // the start shows the last record of a full table
-        QCOMPARE(out.show, fieldsOf(t.records[size_t(position)]));
+        QCOMPARE(out.show, fieldsOf(t.record(position)));
 }
 
 // Through the real files: a save that fails keeps the record in memory, the next save
@@ -587,8 +598,67 @@ void TestRecordEditor::savesThroughSession()
 
     // Read back, the totals are those the editor kept.
     const LoadOutcome reread = loadLedger(session.ledgerDirectory());
-    QCOMPARE(reread.store.table(Side::Expense).total, session.store().table(Side::Expense).total);
-    QCOMPARE(reread.store.table(Side::Expense).records, session.store().table(Side::Expense).records);
+    QCOMPARE(reread.store.table(Side::Expense).total(), session.store().table(Side::Expense).total());
+    QCOMPARE(reread.store.table(Side::Expense).allRecords(), session.store().table(Side::Expense).allRecords());
+}
+
+// A modify rewrites only the fields the person changed: the others keep the bytes they
+// were read with, whatever they hold.
+void TestRecordEditor::modifyKeepsUntouchedLines()
+{
+    const QByteArray longText(40000, 'x');
+    const QByteArray file = "20050101\r\n1,000\r\nK\r\nS\r\n"
+                            "20050102\r\n5\r\nK\r\nab\x81\r\n"
+                            "20050103\r\n7\r\nK\r\n" +
+                            longText + "\r\n\r\n";
+    LedgerStore store;
+    store.table(Side::Expense) = RecordTable::fromFileBytes(file);
+    SaveSpy spy{store, Side::Expense};
+    RecordEditor editor(Side::Expense, store, spy.fn());
+    const RecordTable& t = store.table(Side::Expense);
+
+    // Record 0: the amount "1,000" (read as 0) is shown as written and stays when only
+    // the description changes.
+    EditorOutcome out = editor.first();
+    QCOMPARE(out.show->amount, u"1,000"_s);
+    EntryFields typed = *out.show;
+    typed.description = u"新说明"_s;
+    out = editor.commit(typed, CommitBy::Button);
+    QVERIFY(out.stored);
+    QCOMPARE(t.lineBytes(0, RecordField::Amount), QByteArrayView("1,000"));
+    QCOMPARE(t.amount(0), 0);
+
+    // Record 1: a byte that is no GBK stays when only the amount changes.
+    out = editor.next();
+    typed = *out.show;
+    typed.amount = u"6"_s;
+    out = editor.commit(typed, CommitBy::Button);
+    QVERIFY(out.stored);
+    QCOMPARE(t.lineBytes(1, RecordField::Description), QByteArrayView("ab\x81"));
+    QCOMPARE(t.amount(1), 6);
+
+    // Editing that description keeps the replacement mark, which is refused without
+    // showing it as if it had been typed.
+    typed.description += u"!"_s;
+    out = editor.commit(typed, CommitBy::Button);
+    QVERIFY(!out.stored);
+    QVERIFY(out.message);
+    QVERIFY(!out.message->contains(QChar(0xFFFD)));
+
+    // Record 2: a description beyond 32767 characters is kept whole.
+    out = editor.next();
+    typed = *out.show;
+    QCOMPARE(typed.description.size(), longText.size());
+    typed.amount = u"8"_s;
+    QVERIFY(editor.commit(typed, CommitBy::Button).stored);
+    QCOMPARE(t.lineBytes(2, RecordField::Description), QByteArrayView(longText));
+    QCOMPARE(t.total(), 0 + 6 + 8);
+
+    QByteArray expected = file;
+    expected.replace("\r\nS\r\n", "\r\n" + gbk::encode(u"新说明"_s).value() + "\r\n");
+    expected.replace("\r\n5\r\n", "\r\n6\r\n");
+    expected.replace("\r\n7\r\n", "\r\n8\r\n");
+    QCOMPARE(t.fileBytes(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRecordEditor)

@@ -80,6 +80,10 @@ private Q_SLOTS:
     void saveWritesIntoTheAccountsDirectory();
     void saveFailureLeavesOldFile();
     void saveIntoReadOnlyFolder();
+    void unreadRecordsKeepTheirBytes_data();
+    void unreadRecordsKeepTheirBytes();
+    void unchangedCategoriesKeepTheirBytes();
+    void utf8FileIsReadAndWrittenBackAsGbk();
 };
 
 void TestLedger::recordCount_data()
@@ -104,10 +108,18 @@ void TestLedger::recordCount()
     QFETCH(QString, text);
     QFETCH(int, count);
     QFETCH(QString, lastDescription);
-    const auto records = parseRecordText(text);
-    QCOMPARE(int(records.size()), count);
-    if (count > 0)
-        QCOMPARE(records.back().description, lastDescription);
+    // Other line ends read alike: LF (edited on Linux) and CR CR LF.
+    const QByteArray crlf = gbkBytes(text);
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    QByteArray crcrlf = crlf;
+    crcrlf.replace("\r\n", "\r\r\n");
+    for (const QByteArray& bytes : {crlf, lf, crcrlf}) {
+        const RecordTable table = RecordTable::fromFileBytes(bytes);
+        QCOMPARE(table.count(), count);
+        if (count > 0)
+            QCOMPARE(table.description(count - 1), lastDescription);
+    }
 }
 
 void TestLedger::categoryCount_data()
@@ -126,7 +138,10 @@ void TestLedger::categoryCount()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, categories);
-    QCOMPARE(parseCategoryText(text), categories);
+    QByteArray lf = gbkBytes(text);
+    lf.replace("\r\n", "\n");
+    QCOMPARE(parseCategoryBytes(gbkBytes(text)).texts, categories);
+    QCOMPARE(parseCategoryBytes(lf).texts, categories);
 }
 
 void TestLedger::fileTextsAreByteExact()
@@ -138,9 +153,12 @@ void TestLedger::fileTextsAreByteExact()
     QCOMPARE(categoryFileText({u"K1"_s, u"K2"_s}), u"K1\r\nK2\r\n\r\n"_s);
     QCOMPARE(categoryFileText({}), u"\r\n"_s);
 
-    // Writing then reading gives the same records back, and two saves the same bytes.
+    // Writing then reading gives the same records back, and the table's file the same bytes.
     const std::vector<Record> records{{u"20050312"_s, -15, u"购物"_s, u"超市"_s}, {u"x"_s, 0, u""_s, u""_s}};
-    QCOMPARE(parseRecordText(recordFileText(records)), records);
+    const QByteArray bytes = RecordTable::fromRecords(records).fileBytes();
+    QCOMPARE(bytes, gbkBytes(recordFileText(records)));
+    QCOMPARE(RecordTable::fromFileBytes(bytes).allRecords(), records);
+    QCOMPARE(RecordTable::fromFileBytes(bytes).fileBytes(), bytes);
 }
 
 void TestLedger::loadSetsCountsAndTotals()
@@ -155,17 +173,17 @@ void TestLedger::loadSetsCountsAndTotals()
     QVERIFY(!out.error);
     const LedgerStore& s = out.store;
     QCOMPARE(s.table(Side::Expense).count(), 3);
-    QCOMPARE(s.table(Side::Expense).total, 206);
+    QCOMPARE(s.table(Side::Expense).total(), 206);
     QCOMPARE(s.table(Side::Income).count(), 1);
-    QCOMPARE(s.table(Side::Income).total, 500);
-    QCOMPARE(s.table(Side::Income).records[0].category, u"工资"_s);
+    QCOMPARE(s.table(Side::Income).total(), 500);
+    QCOMPARE(s.table(Side::Income).category(0), u"工资"_s);
     QCOMPARE(s.remaining(), 294);
     QCOMPARE(s.categories(Side::Income), QStringList());
     QCOMPARE(s.categories(Side::Expense), (QStringList{u"K1"_s, u"K2"_s, u"K3"_s}));
 
     // Totals are exact beyond the 32-bit range.
     writeBytes(dir.filePath(u"sz.ini"_s), "a\r\n2147483647\r\nK\r\nS\r\nb\r\n2147483647\r\nK\r\nS\r\n\r\n");
-    QCOMPARE(loadLedger(dir.path()).store.table(Side::Income).total, 4294967294LL);
+    QCOMPARE(loadLedger(dir.path()).store.table(Side::Income).total(), 4294967294LL);
 }
 
 void TestLedger::loadReportsProgressAndMissingFiles()
@@ -197,7 +215,7 @@ void TestLedger::loadKeepsMoreThanTheSlots()
     QVERIFY(!writeLedgerText(dir.filePath(u"sz.ini"_s), recordFileText(many)));
     const LoadOutcome out = loadLedger(dir.path());
     QCOMPARE(out.store.table(Side::Income).count(), kLedgerSlots + 5);
-    QCOMPARE(out.store.table(Side::Income).total, kLedgerSlots + 5);
+    QCOMPARE(out.store.table(Side::Income).total(), kLedgerSlots + 5);
 }
 
 void TestLedger::saveWritesIntoTheAccountsDirectory()
@@ -210,7 +228,7 @@ void TestLedger::saveWritesIntoTheAccountsDirectory()
     QVERIFY(!session.loadLedger());
 
     RecordTable& expense = session.store().table(Side::Expense);
-    expense.records.push_back({u"20020930"_s, 35, u"K"_s, u"S"_s});
+    QVERIFY(!expense.appendRecord({u"20020930"_s, 35, u"K"_s, u"S"_s}));
     QVERIFY(!session.saveRecords(Side::Expense));
     const QString path = dir.filePath(u"user/user12/zc.ini"_s);
     QCOMPARE(readBytes(path), QByteArray("20020930\r\n35\r\nK\r\nS\r\n\r\n"));
@@ -233,18 +251,17 @@ void TestLedger::saveFailureLeavesOldFile()
     QTemporaryDir dir;
     // The account directory cannot be made: "user" is a plain file.
     writeBytes(dir.filePath(u"user"_s), "not a folder");
-    RecordTable table;
-    table.records.push_back({u"d"_s, 1, u"K"_s, u"S"_s});
+    const RecordTable table = RecordTable::fromRecords({{u"d"_s, 1, u"K"_s, u"S"_s}});
     const auto error = saveRecords(LedgerDirectory(dir.path(), u"bob"_s, u"3"_s), Side::Income, table);
     QVERIFY(error);
 
-    // Text GBK cannot hold never reaches the file; the old file stays.
-    writeBytes(dir.filePath(u"sz.ini"_s), "old");
-    table.records[0].description = u"午饭😀"_s;
-    const auto refused = saveRecords(dir.path(), Side::Income, table);
+    // Text GBK cannot hold, or a line break, never gets into a table.
+    RecordTable other;
+    const auto refused = other.appendRecord({u"d"_s, 1, u"K"_s, u"午饭😀"_s});
     QVERIFY(refused);
     QVERIFY(refused->contains(u"😀"_s));
-    QCOMPARE(readBytes(dir.filePath(u"sz.ini"_s)), QByteArray("old"));
+    QVERIFY(other.appendRecord({u"d"_s, 1, u"K\r\nx"_s, u"S"_s}));
+    QCOMPARE(other.count(), 0);
 }
 
 void TestLedger::saveIntoReadOnlyFolder()
@@ -252,8 +269,7 @@ void TestLedger::saveIntoReadOnlyFolder()
     QTemporaryDir dir;
     writeBytes(dir.filePath(u"zc.ini"_s), "old ledger\r\n");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    RecordTable table;
-    table.records.push_back({u"20020930"_s, 35, u"K"_s, u"S"_s});
+    const RecordTable table = RecordTable::fromRecords({{u"20020930"_s, 35, u"K"_s, u"S"_s}});
     std::optional<QString> error;
     {
         PermissionsEnforced enforced;
@@ -263,6 +279,94 @@ void TestLedger::saveIntoReadOnlyFolder()
     QVERIFY(error);
     QVERIFY(error->contains(u"zc.ini"_s));
     QCOMPARE(readBytes(dir.filePath(u"zc.ini"_s)), QByteArray("old ledger\r\n"));
+}
+
+void TestLedger::unreadRecordsKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("savedBefore"); // the file's records as the next save writes them
+    QTest::addColumn<int>("amount");             // the first record's amount, as read for totals
+    const QByteArray longText(40000, 'x');
+    const QByteArray tail = "K\r\nS\r\n";
+    auto row = [&](const char* name, const QByteArray& amountLine, int amount) {
+        const QByteArray file = "20050101\r\n" + amountLine + "\r\n" + tail + "\r\n";
+        QTest::newRow(name) << file << file.chopped(2) << amount;
+    };
+    row("grouped digits", "1,000", 0);
+    row("full-width digits", gbkBytes(u"１２"_s), 0);
+    row("fraction", "12.5", 12);
+    row("beyond 32 bits", "2147483648", 0);
+    row("spaces around", " 12 ", 12);
+    QTest::newRow("lone lead byte") << QByteArray("d\r\n5\r\nK\r\nab\x81\r\n\r\n")
+                                    << QByteArray("d\r\n5\r\nK\r\nab\x81\r\n") << 5;
+    QTest::newRow("field beyond 32767 characters") << QByteArray("d\r\n5\r\nK\r\n" + longText + "\r\n\r\n")
+                                                   << QByteArray("d\r\n5\r\nK\r\n" + longText + "\r\n") << 5;
+    QTest::newRow("lead byte at the very end")
+        << QByteArray("d\r\n5\r\nK\r\nS\xB0") << QByteArray("d\r\n5\r\nK\r\nS\xB0\r\n") << 5;
+    QTest::newRow("LF line ends") << QByteArray("d\n5\nK\nS\n\n") << QByteArray("d\r\n5\r\nK\r\nS\r\n") << 5;
+    QTest::newRow("CR CR LF line ends") << QByteArray("d\r\r\n5\r\r\nK\r\r\nS\r\r\n\r\r\n")
+                                        << QByteArray("d\r\n5\r\nK\r\nS\r\n") << 5;
+}
+
+// A record the person did not change is written back with the bytes it was read with
+// (line ends aside, which are always CR LF); only what was added is encoded anew.
+void TestLedger::unreadRecordsKeepTheirBytes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, savedBefore);
+    QFETCH(int, amount);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"sz.ini"_s), file);
+    LoadOutcome out = loadLedger(dir.path());
+    QVERIFY(!out.error);
+    RecordTable& table = out.store.table(Side::Income);
+    QCOMPARE(table.count(), 1);
+    QCOMPARE(table.amount(0), amount);
+    QCOMPARE(table.total(), amount);
+
+    QVERIFY(!table.appendRecord({u"20261212"_s, 120, u"工资"_s, u"年终奖"_s}));
+    QVERIFY(!saveRecords(dir.path(), Side::Income, table));
+    QCOMPARE(readBytes(dir.filePath(u"sz.ini"_s)),
+             savedBefore + gbkBytes(u"20261212\r\n120\r\n工资\r\n年终奖\r\n\r\n"_s));
+    QCOMPARE(loadLedger(dir.path()).store.table(Side::Income).total(), amount + 120);
+}
+
+void TestLedger::unchangedCategoriesKeepTheirBytes()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"zclb.ini"_s), "ab\x81\r\n" + gbkBytes(u"餐饮"_s) + "\n\n");
+    LoadOutcome out = loadLedger(dir.path());
+    LedgerStore& store = out.store;
+    QCOMPARE(store.categories(Side::Expense).size(), 2);
+    store.categories(Side::Expense)[1] = u"外卖"_s;
+    store.categories(Side::Expense).append(u"交通"_s);
+    QVERIFY(!saveCategories(dir.path(), Side::Expense, store.categories(Side::Expense),
+                            store.categorySource(Side::Expense)));
+    QCOMPARE(readBytes(dir.filePath(u"zclb.ini"_s)), "ab\x81\r\n" + gbkBytes(u"外卖\r\n交通\r\n\r\n"_s));
+
+    // A renamed category that holds a line break is refused, naming the list.
+    store.categories(Side::Expense)[2] = u"交\r\n通"_s;
+    const auto refused =
+        saveCategories(dir.path(), Side::Expense, store.categories(Side::Expense), store.categorySource(Side::Expense));
+    QVERIFY(refused);
+    QVERIFY(refused->contains(u"类别"_s));
+}
+
+void TestLedger::utf8FileIsReadAndWrittenBackAsGbk()
+{
+    QTemporaryDir dir;
+    const QString text = u"20050101\r\n500\r\n工资\r\n一月\r\n\r\n"_s;
+    writeBytes(dir.filePath(u"sz.ini"_s), "\xEF\xBB\xBF" + text.toUtf8());
+    LoadOutcome out = loadLedger(dir.path());
+    QVERIFY(!out.error);
+    QCOMPARE(out.notices.size(), 1);
+    QVERIFY(out.notices[0].contains(u"sz.ini"_s));
+    QVERIFY(out.notices[0].contains(u"GBK"_s));
+    const RecordTable& table = out.store.table(Side::Income);
+    QCOMPARE(table.record(0), (Record{u"20050101"_s, 500, u"工资"_s, u"一月"_s}));
+    QVERIFY(!saveRecords(dir.path(), Side::Income, table));
+    QCOMPARE(readBytes(dir.filePath(u"sz.ini"_s)), gbkBytes(text));
+    QVERIFY(loadLedger(dir.path()).notices.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLedger)

@@ -1,4 +1,5 @@
 #include "accounts/account_file.h"
+#include "file_size_limit.h"
 #include "ledger/ledger_store.h"
 #include "shell/installation.h"
 #include "shell/settings.h"
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void freshInstallation();
     void existingFilesAreKept();
     void settingsFile();
+    void fullDiskAtSetUp();
 };
 
 void TestInstallation::freshInstallation()
@@ -72,6 +74,20 @@ void TestInstallation::settingsFile()
     conf.write("[anonymous]\npassword=guest\n");
     conf.close();
     QCOMPARE(InstallationSettings::load(dir.path()).anonymousPassword, u"guest"_s);
+}
+
+// On a full disk the set-up reports the failure and leaves no empty or cut file behind.
+void TestInstallation::fullDiskAtSetUp()
+{
+    QTemporaryDir dir;
+    SetupReport report;
+    {
+        FileSizeLimit limit(10);
+        report = ensureInstallation(dir.path(), u"mirabolt"_s);
+    }
+    QVERIFY(report.error);
+    QVERIFY(report.error->contains(u"user.ini"_s));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestInstallation)
