@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench screenshots clean format
+.PHONY: run test build deps bench screenshots fuzz clean format
 
 run: build
 	./$(BUILD)/bin/tallumo
@@ -23,8 +23,13 @@ bench: build
 screenshots: build
 	bash scripts/screenshots $(BUILD)
 
+# libFuzzer on the file readers, FUZZ_SECONDS each (clang build in build-fuzz/).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	bash scripts/fuzz $(FUZZ_SECONDS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz

@@ -58,8 +58,9 @@ struct LineSpan
     qsizetype length = 0;
 };
 
-// Walks the lines of a file's bytes. A line ends at LF; any CRs just before the LF are
-// the line end's too. The text after the last LF is a line as well, even when empty.
+// Walks the lines of a file's bytes. A line ends at LF; CRs at the end of a line belong
+// to the line end, not to the field. The text after the last LF is a line as well, even
+// when empty.
 class LineWalker
 {
 public:
@@ -73,13 +74,9 @@ public:
         const qsizetype n = m_bytes.size();
         const qsizetype start = m_pos;
         const void* lf = start < n ? std::memchr(data + start, '\n', size_t(n - start)) : nullptr;
-        if (!lf) {
-            m_pos = n;
-            m_done = true;
-            return {start, n - start};
-        }
-        qsizetype end = static_cast<const char*>(lf) - data;
-        m_pos = end + 1;
+        qsizetype end = lf ? static_cast<const char*>(lf) - data : n;
+        m_pos = lf ? end + 1 : n;
+        m_done = !lf;
         while (end > start && data[end - 1] == '\r')
             --end;
         return {start, end - start};

@@ -1,0 +1,27 @@
+// Any bytes as a record file: reading never fails, and what is read is written back so
+// that reading it again gives the same records, bytes and totals.
+#include "ledger/ledger_files.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const RecordTable first = RecordTable::fromFileBytes(prepareLedgerBytes(input).bytes);
+    const QByteArray saved = first.fileBytes();
+    const RecordTable second = RecordTable::fromFileBytes(prepareLedgerBytes(saved).bytes);
+    if (second.count() != first.count() || second.total() != first.total())
+        std::abort();
+    for (int i = 0; i < first.count(); ++i) {
+        for (int k = 0; k < kRecordLines; ++k) {
+            if (first.lineBytes(i, RecordField(k)) != second.lineBytes(i, RecordField(k)))
+                std::abort();
+        }
+        if (first.amount(i) != second.amount(i))
+            std::abort();
+        (void)first.record(i);
+    }
+    if (second.fileBytes() != saved)
+        std::abort();
+    return 0;
+}
