@@ -59,7 +59,7 @@ EntryScreen* Program::entryScreen(Side side)
         if (!ensureLedgerLoaded())
             return nullptr;
         screen = std::make_unique<EntryScreen>(
-            side, m_session.store(), [this, side] { return m_session.saveRecords(side); }, m_images);
+            side, m_session.store(), [this, side] { return warnAboutBackups(m_session.saveRecords(side)); }, m_images);
         screen->giveHandCursors(m_images.handCursor());
         placeBesideMain(screen.get());
         // A screen opening hides the other one.
@@ -77,8 +77,8 @@ CategoryEditorWindow* Program::categoryEditor()
         if (!ensureLedgerLoaded())
             return nullptr;
         m_categories = std::make_unique<CategoryEditorWindow>(
-            m_session.store(), [this] { return m_session.saveCategories(Side::Income); },
-            [this] { return m_session.saveCategories(Side::Expense); }, m_images);
+            m_session.store(), [this] { return warnAboutBackups(m_session.saveCategories(Side::Income)); },
+            [this] { return warnAboutBackups(m_session.saveCategories(Side::Expense)); }, m_images);
         m_categories->giveHandCursor(m_images.handCursor());
         placeBesideMain(m_categories.get());
         if (m_expense)
@@ -185,6 +185,13 @@ bool Program::ensureLedgerLoaded()
     for (const QString& notice : m_session.loadNotices())
         showMessage(notice);
     return true;
+}
+
+std::optional<QString> Program::warnAboutBackups(std::optional<QString> saveResult)
+{
+    if (auto warning = m_session.takeBackupWarning())
+        showMessage(*warning);
+    return saveResult;
 }
 
 void Program::RefreshSummary()

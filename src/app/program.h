@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class CategoryEditorWindow;
 class EntryScreen;
@@ -58,6 +59,9 @@ Q_SIGNALS:
 private:
     void anonymousLogin();
     void userLogin();
+    // Passes a save's result on, after telling the person once per run that the day's
+    // backup copies cannot be made.
+    std::optional<QString> warnAboutBackups(std::optional<QString> saveResult);
     // A new window's place: against the main window's right edge, level with its top.
     void placeBesideMain(QWidget* window);
 

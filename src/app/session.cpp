@@ -9,8 +9,22 @@ using namespace Qt::StringLiterals;
 
 Session::Session(const QString& programFilePath)
     : m_programFilePath(programFilePath), m_programDir(QFileInfo(programFilePath).absolutePath()),
-      m_settings(InstallationSettings::load(m_programDir))
+      m_settings(InstallationSettings::load(m_programDir)), m_backup(m_settings.backupDays)
 {
+}
+
+void Session::backUp(const QString& path) const
+{
+    if (auto reason = m_backup.beforeWrite(path); reason && !m_backupFailure)
+        m_backupFailure = reason;
+}
+
+std::optional<QString> Session::takeBackupWarning()
+{
+    if (!m_backupFailure || m_backupWarned)
+        return std::nullopt;
+    m_backupWarned = true;
+    return u"今天的备份副本无法建立，存盘照常进行，但没有备份：\n%1"_s.arg(*m_backupFailure);
 }
 
 std::optional<QString> Session::loadAccounts()
@@ -22,6 +36,7 @@ std::optional<QString> Session::loadAccounts()
 
 std::optional<QString> Session::saveAccounts() const
 {
+    backUp(QDir(m_programDir).filePath(u"user.ini"_s));
     return writeAccountFile(QDir(m_programDir).filePath(u"user.ini"_s), m_accounts, m_settings.anonymousPassword);
 }
 
@@ -43,11 +58,13 @@ std::optional<QString> Session::loadLedger(const LoadProgress& progress)
 
 std::optional<QString> Session::saveRecords(Side side) const
 {
+    backUp(QDir(ledgerDirectory()).filePath(ledgerFileName(recordFileOf(side))));
     return ::saveRecords(ledgerDirectory(), side, m_store.table(side));
 }
 
 std::optional<QString> Session::saveCategories(Side side) const
 {
+    backUp(QDir(ledgerDirectory()).filePath(ledgerFileName(categoryFileOf(side))));
     return ::saveCategories(ledgerDirectory(), side, m_store.categories(side), m_store.categorySource(side));
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/account_file.h"
 #include "accounts/login_check.h"
+#include "base/daily_backup.h"
 #include "ledger/ledger_store.h"
 #include "shell/settings.h"
 
@@ -46,12 +47,18 @@ public:
     std::optional<QString> saveRecords(Side side) const;
     std::optional<QString> saveCategories(Side side) const;
 
+    // Why the day's backup copy of a file could not be made, once per run: the first
+    // time it fails. Saves go on without the copy.
+    std::optional<QString> takeBackupWarning();
+
     // Today's date, recorded once when the main window opens.
     void recordToday();
     const QString& todayText() const { return m_todayText; }
     const QString& currentMonth() const { return m_currentMonth; }
 
 private:
+    void backUp(const QString& path) const;
+
     QString m_programFilePath;
     QString m_programDir;
     InstallationSettings m_settings;
@@ -59,6 +66,10 @@ private:
     CurrentAccount m_account;
     LedgerStore m_store;
     bool m_ledgerLoaded = false;
+    // Backups are bookkeeping of the saves, which are const towards what the run knows.
+    mutable DailyBackup m_backup;
+    mutable std::optional<QString> m_backupFailure;
+    bool m_backupWarned = false;
     QStringList m_loadNotices;
     QString m_todayText;
     QString m_currentMonth;

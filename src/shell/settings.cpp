@@ -17,5 +17,9 @@ InstallationSettings InstallationSettings::load(const QString& programDir)
     // A password containing a line break would corrupt the account file; keep the default then.
     if (!password.isEmpty() && !password.contains(u'\r') && !password.contains(u'\n'))
         settings.anonymousPassword = password;
+    bool ok = false;
+    const int days = file.value(u"backup/days"_s).toInt(&ok);
+    if (ok && days >= 0)
+        settings.backupDays = days;
     return settings;
 }

@@ -7,6 +7,8 @@
 struct InstallationSettings
 {
     QString anonymousPassword = QStringLiteral("mirabolt");
+    // How many day folders of backups each backup/ keeps; 0 turns backups off.
+    int backupDays = 30;
 
     static QString fileName() { return QStringLiteral("tallumo.conf"); }
     static InstallationSettings load(const QString& programDir);
