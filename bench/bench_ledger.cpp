@@ -2,6 +2,8 @@
 // expense records, and a small one of 1000 records per side.
 #include "bench_data.h"
 
+#include "base/clock.h"
+#include "base/daily_backup.h"
 #include "base/gbk.h"
 #include "base/text_lines.h"
 #include "ledger/ledger_store.h"
@@ -72,6 +74,41 @@ void BM_SaveIncomeFull(benchmark::State& state)
     }
 }
 
+// The first save of a day: the copy of the file as it was into backup/yyyymmdd/, then
+// the save itself. Every iteration is a new day for the backup.
+void BM_SaveIncomeFirstOfDay(benchmark::State& state)
+{
+    LedgerFixture& f = full();
+    const QString path = QDir(f.dir.path()).filePath(u"sz.ini"_s);
+    QDate day(2026, 1, 1);
+    Clock::setSource([&] { return day; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(QDir(f.dir.path()).filePath(u"backup"_s)).removeRecursively();
+        day = day.addDays(1);
+        DailyBackup backup(30);
+        state.ResumeTiming();
+        if (backup.beforeWrite(path) || saveRecords(f.dir.path(), Side::Income, f.income))
+            state.SkipWithError("backup or save failed");
+    }
+    Clock::setSource({});
+}
+
+// The day's copy alone.
+void BM_BackupCopyFull(benchmark::State& state)
+{
+    LedgerFixture& f = full();
+    const QString path = QDir(f.dir.path()).filePath(u"sz.ini"_s);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(QDir(f.dir.path()).filePath(u"backup"_s)).removeRecursively();
+        DailyBackup backup(30);
+        state.ResumeTiming();
+        if (backup.beforeWrite(path))
+            state.SkipWithError("backup failed");
+    }
+}
+
 void BM_LoadSmallLedger(benchmark::State& state)
 {
     const QString dir = small().dir.path();
@@ -90,6 +127,12 @@ BENCHMARK(BM_FloorReadDecodeSplit)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_SaveIncomeFull)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_SaveIncomeFirstOfDay)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_BackupCopyFull)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadSmallLedger)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
 BENCHMARK_MAIN();
