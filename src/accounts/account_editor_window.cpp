@@ -15,7 +15,8 @@ AccountEditorWindow::AccountEditorWindow(AccountTable& table, CurrentAccount& ac
     : SkinnedWindow(u"Mima"_s, 5595, 4095), m_editor(table, account, std::move(save))
 {
     setBackground(images.backdrop(Backdrop::AccountEditor));
-    setStyleSheet(kEditingScreenStyle);
+    // Narrow asterisks, so that a password of a dozen characters fits the short field.
+    setStyleSheet(kEditingScreenStyle + u"QLineEdit { lineedit-password-character: 42; }"_s);
 
     m_currentAccount = addCaption(this, u"Label6"_s, QString(), 3000, 1920, 2175, 255);
 

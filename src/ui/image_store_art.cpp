@@ -787,7 +787,7 @@ void drawAccountEditor(QPainter& p)
 
     p.setFont(cjk(11));
     p.setPen(kInkSoft);
-    textLeft(p, 28, 58, u"先点“新建用户”取得一个用户，改好名称和密码后点“确认修改”。"_s);
+    textLeft(p, 30, 58, u"新建用户后改好名称和密码，再点“确认修改”保存。"_s);
 
     // The name row above, the password row with both buttons below it.
     paintPanel(p, QRectF(24, 70, 325, 58), s.line, 170, 6);
@@ -808,9 +808,11 @@ void drawAccountEditor(QPainter& p)
     p.setFont(cjk(12));
     p.setPen(kInk);
     textLeft(p, 92, 175, u"每个用户有自己的账本文件夹"_s);
-    p.setPen(kInkSoft);
-    textLeft(p, 92, 201.5, u"本用户的编号（0为匿名登录）"_s);
+    textLeft(p, 92, 201.5, u"用户编号"_s);
     paintPanel(p, QRectF(237, 191, 31, 21), s.line, 230, 4);
+    p.setFont(cjk(11));
+    p.setPen(kInkSoft);
+    textLeft(p, 275, 201.5, u"0为匿名登录"_s);
     paintHintFrame(p, s);
 }
 
@@ -849,7 +851,7 @@ void drawMini(QPainter& p)
     textLeft(p, 32, 15, u"Tallumo软件"_s);
     p.setFont(cjk(11));
     p.setPen(kInkSoft);
-    textLeft(p, 128, 15.5, u"按住拖动 · 点右侧还原"_s);
+    textLeft(p, 130, 15.5, u"按住此处可拖动"_s);
 }
 
 // The program's icon for the desktop menu: the emblem coin on a rounded green tile.
