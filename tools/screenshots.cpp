@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -148,5 +149,10 @@ int main(int argc, char* argv[])
     MiniWindow* mini = program.miniWindow();
     mini->move(40, 40);
     shoot(mini, u"mini"_s);
+
+    // The icon of the desktop menu entry.
+    QFile icon(QDir(g_out).filePath(u"icon.png"_s));
+    if (icon.open(QIODevice::WriteOnly))
+        icon.write(program.images().programIconPng(64));
     return 0;
 }
