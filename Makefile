@@ -1,11 +1,17 @@
 # Thin wrappers: every target installs what is missing, configures and builds first.
 BUILD ?= build
 CMAKE_FLAGS ?=
+# The program folder: the program runs from here and keeps its ledger here, outside the
+# build tree, so `make clean` never touches it.
+PROGRAM_DIR ?= $(HOME)/tallumo
 
-.PHONY: run test build deps bench screenshots fuzz clean format
+.PHONY: run install-program test build deps bench screenshots fuzz clean format
 
-run: build
-	./$(BUILD)/bin/tallumo
+run: install-program
+	cd "$(PROGRAM_DIR)" && exec ./tallumo
+
+install-program: build
+	bash scripts/install-program "$(BUILD)/bin/tallumo" "$(PROGRAM_DIR)"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure

@@ -8,14 +8,17 @@
 #include "app/session.h"
 #include "entry/entry_screen.h"
 #include "shell/main_window.h"
+#include "shell/program_group.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -112,8 +115,36 @@ void BM_AddThroughIncomeScreen(benchmark::State& state)
         state.SkipWithError("the add was not stored");
 }
 
+// The desktop menu entry as the main window's opening makes sure of it: the icon drawn,
+// both files compared and, on a first start (range 1), written.
+void BM_DesktopMenuEntry(benchmark::State& state)
+{
+    const bool firstStart = state.range(0) == 1;
+    QTemporaryDir dir;
+    const ImageStore images;
+    for (auto _ : state) {
+        if (firstStart) {
+            state.PauseTiming();
+            QFile::remove(desktopEntryPath(dir.path()));
+            QFile::remove(desktopIconPath(dir.path()));
+            state.ResumeTiming();
+        }
+        const DesktopMenu menu{dir.path(), images.programIconPng(64)};
+        MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);
+        MakeProgramGroup(menu, u"Tallumo"_s, u"/opt/tallumo/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DesktopMenuEntry)
+    ->ArgName("first_start")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_StartToLoginShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_AnonymousLoginToSummary)
     ->Unit(benchmark::kMillisecond)
@@ -132,6 +163,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window writes the desktop menu entry: keep it out of the real home.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     applyLook(app);
     setMessageHook([](const QString& text) { qWarning("message: %s", qPrintable(text)); });

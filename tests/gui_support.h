@@ -1,7 +1,17 @@
 #pragma once
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+// The main window writes the desktop menu entry under $XDG_DATA_HOME: every window test
+// program points it into a temporary folder of its own, also when run outside ctest, so
+// no test ever writes into the real home.
+inline const struct TestDataHome
+{
+    QTemporaryDir dir;
+    TestDataHome() { qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit()); }
+} testDataHome;
 
 // Types text into a control key by key. Characters without a key of their own
 // (Chinese, full-width) arrive as key events that carry only their text.

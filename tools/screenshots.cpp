@@ -1,19 +1,23 @@
 // Saves pictures of the program's windows: builds an installation with a small demo
 // ledger in a temporary folder, drives the real windows as a person would, and grabs
 // the screen after each step. Usage: tallumo_screenshots <output folder>
+#include "accounts/account_editor_window.h"
 #include "accounts/login_screen.h"
 #include "app/program.h"
 #include "app/session.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "ledger/ledger_store.h"
+#include "shell/help_window.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
+#include "shell/mini_window.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -78,6 +82,9 @@ int main(int argc, char* argv[])
     setMessageHook([](const QString& text) { QTextStream(stdout) << "message: " << text << Qt::endl; });
 
     QTemporaryDir dir;
+    // The main window writes the desktop menu entry: into the temporary folder, never
+    // into the real home.
+    qputenv("XDG_DATA_HOME", QDir(dir.path()).filePath(u"data-home"_s).toLocal8Bit());
     ensureInstallation(dir.path(), u"mirabolt"_s);
     demoLedger(dir.path());
     Session session(QDir(dir.path()).filePath(u"tallumo"_s));
@@ -118,5 +125,32 @@ int main(int argc, char* argv[])
     QTest::mouseClick(child<QWidget>(editor, u"Command6"_s), Qt::LeftButton);
     QTest::mouseClick(child<QWidget>(editor, u"Text1"_s), Qt::LeftButton);
     shoot(editor, u"categories"_s);
+
+    // The account editor after the anonymous login, then with a new account taken.
+    QTest::mouseClick(child<QWidget>(main, u"Label6"_s), Qt::LeftButton);
+    AccountEditorWindow* accounts = program.accountEditor();
+    shoot(accounts, u"accounts_anonymous"_s);
+    QTest::mouseClick(child<QWidget>(accounts, u"Picture2"_s), Qt::LeftButton);
+    child<QLineEdit>(accounts, u"Text3"_s)->setText(u"小王"_s + u"的账本"_s);
+    child<QLineEdit>(accounts, u"Text1"_s)->setText(u"secret"_s);
+    shoot(accounts, u"accounts"_s);
+
+    // The help window on its introduction, then on the instructions.
+    QTest::mouseClick(child<QWidget>(main, u"Label7"_s), Qt::LeftButton);
+    HelpWindow* help = program.helpWindow();
+    shoot(help, u"help"_s);
+    QTest::mouseClick(child<QWidget>(help, u"Picture3"_s), Qt::LeftButton);
+    shoot(help, u"help_instructions"_s);
+
+    // The mini window.
+    QTest::mouseClick(child<QWidget>(main, u"Picture1"_s), Qt::LeftButton);
+    MiniWindow* mini = program.miniWindow();
+    mini->move(40, 40);
+    shoot(mini, u"mini"_s);
+
+    // The icon of the desktop menu entry.
+    QFile icon(QDir(g_out).filePath(u"icon.png"_s));
+    if (icon.open(QIODevice::WriteOnly))
+        icon.write(program.images().programIconPng(64));
     return 0;
 }

@@ -1,12 +1,16 @@
 #include "app/program.h"
 
+#include "accounts/account_editor_window.h"
 #include "accounts/login_screen.h"
 #include "app/session.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "reports/summary.h"
+#include "shell/help_window.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
+#include "shell/mini_window.h"
+#include "shell/program_group.h"
 #include "ui/message_box.h"
 
 #include <QCoreApplication>
@@ -48,6 +52,9 @@ MainWindow* Program::mainWindow()
         connect(m_main.get(), &MainWindow::exitClicked, this, &Program::end);
         connect(m_main.get(), &MainWindow::incomeClicked, this, [this] { openEntryScreen(Side::Income); });
         connect(m_main.get(), &MainWindow::expenseClicked, this, [this] { openEntryScreen(Side::Expense); });
+        connect(m_main.get(), &MainWindow::accountClicked, this, &Program::openAccountEditor);
+        connect(m_main.get(), &MainWindow::helpClicked, this, &Program::openHelp);
+        connect(m_main.get(), &MainWindow::miniClicked, this, &Program::switchToMini);
     }
     return m_main.get();
 }
@@ -92,6 +99,44 @@ CategoryEditorWindow* Program::categoryEditor()
     return m_categories.get();
 }
 
+AccountEditorWindow* Program::accountEditor()
+{
+    if (!m_accountEditor) {
+        m_accountEditor = std::make_unique<AccountEditorWindow>(
+            m_session.accounts(), m_session.account(), [this] { return m_session.saveAccounts(); }, m_images);
+        m_accountEditor->giveHandCursors(m_images.handCursor());
+        placeBesideMain(m_accountEditor.get());
+        if (m_expense)
+            m_expense->hide();
+        m_accountEditor->showCurrentAccount();
+    }
+    return m_accountEditor.get();
+}
+
+HelpWindow* Program::helpWindow()
+{
+    if (!m_help) {
+        m_help = std::make_unique<HelpWindow>(m_images);
+        m_help->giveHandCursors(m_images.handCursor());
+        for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
+            if (screen)
+                screen->hide();
+        }
+        placeBesideMain(m_help.get());
+        m_help->rrjmjmJX();
+    }
+    return m_help.get();
+}
+
+MiniWindow* Program::miniWindow()
+{
+    if (!m_mini) {
+        m_mini = std::make_unique<MiniWindow>(m_images);
+        connect(m_mini.get(), &MiniWindow::restoreClicked, this, &Program::restoreFromMini);
+    }
+    return m_mini.get();
+}
+
 void Program::placeBesideMain(QWidget* window)
 {
     MainWindow* main = mainWindow();
@@ -108,6 +153,43 @@ void Program::openEntryScreen(Side side)
     screen->moveTwips(left, main->topTwips());
     screen->showInFront();
     screen->focusDateField();
+}
+
+void Program::showBesideMain(SkinnedWindow* screen)
+{
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(screen->widthTwips());
+    screen->showInFront();
+    screen->setLeftTwips(left);
+}
+
+void Program::openAccountEditor()
+{
+    showBesideMain(accountEditor());
+}
+
+void Program::openHelp()
+{
+    showBesideMain(helpWindow());
+}
+
+void Program::switchToMini()
+{
+    // In this order; a window of the list not created yet is created hidden.
+    accountEditor()->hide();
+    mainWindow()->hide();
+    helpWindow()->hide();
+    for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
+        if (screen)
+            screen->hide();
+    }
+    miniWindow()->showInFront();
+}
+
+void Program::restoreFromMini()
+{
+    miniWindow()->hide();
+    mainWindow()->showInFront();
 }
 
 void Program::openCategoryEditor(Side side)
@@ -146,6 +228,10 @@ void Program::openMainWindow()
             return;
         }
         main->giveHandCursors(m_images.handCursor());
+        // MakeProgramGroup: the desktop menu's item that starts this program.
+        const DesktopMenu menu{desktopDataHome(), m_images.programIconPng(64)};
+        MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);
+        MakeProgramGroup(menu, u"Tallumo"_s, m_session.programFilePath(), u"Tallumo"_s, kAddItemRequest);
         RefreshSummary();
         m_session.recordToday();
         m_mainOpened = true;

@@ -8,11 +8,15 @@
 #include <memory>
 #include <optional>
 
+class AccountEditorWindow;
 class CategoryEditorWindow;
 class EntryScreen;
+class HelpWindow;
 class LoginScreen;
 class MainWindow;
+class MiniWindow;
 class Session;
+class SkinnedWindow;
 
 // Owns the windows of one run. Each window is created on first use, hidden, runs its
 // creation steps once, and is only hidden and shown afterwards.
@@ -36,11 +40,22 @@ public:
     EntryScreen* entryScreen(Side side);
     // xglb, created with the ledger.
     CategoryEditorWindow* categoryEditor();
+    // Mima, help and MINI, created on first use with their creation steps.
+    AccountEditorWindow* accountEditor();
+    HelpWindow* helpWindow();
+    MiniWindow* miniWindow();
 
     // Opens an entry screen beside the main window, the pair centred on the screen.
     void openEntryScreen(Side side);
     // Opens the category editor over the entry screen of that side, on its list.
     void openCategoryEditor(Side side);
+    // Opens the account editor or the help window beside the main window.
+    void openAccountEditor();
+    void openHelp();
+    // Hides the main window and the screens it opens, then shows the mini window.
+    void switchToMini();
+    // Hides the mini window and shows the main window alone.
+    void restoreFromMini();
 
     // Shows the main window; its first showing runs its opening steps, which load
     // the ledger of the current account.
@@ -64,6 +79,9 @@ private:
     std::optional<QString> warnAboutBackups(std::optional<QString> saveResult);
     // A new window's place: against the main window's right edge, level with its top.
     void placeBesideMain(QWidget* window);
+    // Moves the main window so that it and the screen are centred as a pair, shows the
+    // screen and puts it against the main window's right edge.
+    void showBesideMain(SkinnedWindow* screen);
 
     Session& m_session;
     ImageStore m_images;
@@ -72,6 +90,9 @@ private:
     std::unique_ptr<EntryScreen> m_income;
     std::unique_ptr<EntryScreen> m_expense;
     std::unique_ptr<CategoryEditorWindow> m_categories;
+    std::unique_ptr<AccountEditorWindow> m_accountEditor;
+    std::unique_ptr<HelpWindow> m_help;
+    std::unique_ptr<MiniWindow> m_mini;
     bool m_mainOpened = false;
     bool m_loading = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/image_store.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 
 namespace {
@@ -48,4 +49,13 @@ QCursor ImageStore::handCursor() const
         m_handReady = true;
     }
     return m_hand;
+}
+
+QByteArray ImageStore::programIconPng(int pixels) const
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    art::icon(pixels).save(&buffer, "PNG");
+    return png;
 }

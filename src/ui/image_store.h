@@ -11,6 +11,9 @@ enum class Backdrop {
     IncomeScreen,   // shouzhi, 373 x 273 px
     ExpenseScreen,  // zhichu, 373 x 273 px
     CategoryEditor, // xglb, 373 x 273 px
+    AccountEditor,  // Mima, 373 x 273 px
+    Help,           // help, 374 x 273 px
+    Mini,           // MINI, 255 x 30 px
 };
 
 // Pictures that windows carry from their design rather than from the numbered set.
@@ -33,6 +36,8 @@ public:
     QPixmap design(DesignPicture which) const;
     // Image1: a 32 x 32 pointing hand whose hot spot is the tip of the index finger (5, 0).
     QCursor handCursor() const;
+    // The program's icon for the desktop menu, as PNG bytes of pixels x pixels.
+    QByteArray programIconPng(int pixels) const;
 
 private:
     qreal m_ratio;
@@ -47,4 +52,6 @@ QPixmap numberedPicture(int number, qreal ratio);
 QPixmap backdrop(Backdrop which, qreal ratio);
 QPixmap design(DesignPicture which, qreal ratio);
 QPixmap handCursor();
+QPixmap icon(int pixels); // drawn at pixels x pixels device pixels
+QSize backdropSize(Backdrop which);
 } // namespace art

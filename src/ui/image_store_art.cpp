@@ -778,6 +778,102 @@ void drawCategoryEditor(QPainter& p)
     paintHintFrame(p, s);
 }
 
+void drawAccountEditor(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(373, 273), s);
+    paintTitle(p, s, u"用户管理"_s, 17, u"新用户与密码"_s);
+    paintSeparator(p, 18, 355, 43, s.line);
+
+    p.setFont(cjk(11));
+    p.setPen(kInkSoft);
+    textLeft(p, 30, 58, u"新建用户后改好名称和密码，再点“确认修改”保存。"_s);
+
+    // The name row above, the password row with both buttons below it.
+    paintPanel(p, QRectF(24, 70, 325, 58), s.line, 170, 6);
+    const qreal rows[] = {88, 115};
+    const QString words[] = {u"用户名称"_s, u"密码"_s};
+    for (int i = 0; i < 2; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(s.accent, 170));
+        p.drawRoundedRect(QRectF(26.5, rows[i] - 7, 2.5, 14), 1.2, 1.2);
+        p.setFont(cjk(12, true));
+        p.setPen(kInk);
+        textLeft(p, 36, rows[i], words[i]);
+    }
+
+    // The account card: who is logged in (written by the window above it) and the slot.
+    paintPanel(p, QRectF(24, 152, 325, 66), s.line, 150, 6);
+    iconPerson(p, QRectF(40, 165, 36, 36), s.accent);
+    p.setFont(cjk(12));
+    p.setPen(kInk);
+    textLeft(p, 92, 175, u"每个用户有自己的账本文件夹"_s);
+    textLeft(p, 92, 201.5, u"用户编号"_s);
+    paintPanel(p, QRectF(237, 191, 31, 21), s.line, 230, 4);
+    p.setFont(cjk(11));
+    p.setPen(kInkSoft);
+    textLeft(p, 275, 201.5, u"0为匿名登录"_s);
+    paintHintFrame(p, s);
+}
+
+void drawHelp(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(374, 273), s);
+    paintTitle(p, s, u"帮助"_s, 17, u"软件介绍与使用说明"_s);
+    paintSeparator(p, 18, 356, 43, s.line);
+    // The page the texts are written on, with a stripe along its left edge.
+    paintPanel(p, QRectF(30, 55, 314, 169), s.line, 215, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(s.accent, 150));
+    p.drawRoundedRect(QRectF(32.5, 62, 2.5, 155), 1.2, 1.2);
+}
+
+void drawMini(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    const QSizeF size(255, 30);
+    const QRectF all(QPointF(0, 0), size);
+    p.fillRect(all, s.frame);
+    const QRectF body = all.adjusted(1, 1, -1, -1);
+    QLinearGradient fill(body.topLeft(), body.bottomLeft());
+    fill.setColorAt(0, s.paperTop);
+    fill.setColorAt(1, s.wash);
+    p.fillRect(body, fill);
+    p.setPen(QPen(QColor(255, 255, 255, 170), 1));
+    p.drawLine(QPointF(2, 1.5), QPointF(size.width() - 2, 1.5));
+
+    paintEmblem(p, QRectF(6, 5, 20, 20), s);
+    p.setFont(cjk(14, true));
+    p.setPen(QColor(255, 255, 255, 190));
+    textLeft(p, 32, 16, u"Tallumo软件"_s);
+    p.setPen(kInk);
+    textLeft(p, 32, 15, u"Tallumo软件"_s);
+    p.setFont(cjk(11));
+    p.setPen(kInkSoft);
+    textLeft(p, 130, 15.5, u"按住此处可拖动"_s);
+}
+
+// The program's icon for the desktop menu: the emblem coin on a rounded green tile.
+QPixmap programIcon(int pixels)
+{
+    QPixmap pm(pixels, pixels);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    prepare(p);
+    const qreal u = pixels / 64.0;
+    const QRectF tile(2 * u, 2 * u, 60 * u, 60 * u);
+    QLinearGradient g(tile.topLeft(), tile.bottomLeft());
+    g.setColorAt(0, kGreen.paperTop);
+    g.setColorAt(1, kGreen.wash);
+    p.setPen(QPen(kGreen.frame, 1.5 * u));
+    p.setBrush(g);
+    p.drawRoundedRect(tile, 12 * u, 12 * u);
+    paintEmblem(p, QRectF(10 * u, 10 * u, 44 * u, 44 * u), kGreen);
+    p.end();
+    return pm;
+}
+
 // ---------------------------------------------------------------------------------------
 // The close arrow and the hand cursor
 // ---------------------------------------------------------------------------------------
@@ -877,7 +973,7 @@ QPixmap numberedPicture(int number, qreal ratio)
         return button(normal, ratio, u"统计"_s, pressed);
     case 5:
     case 6:
-        return button(normal, ratio, u"使用说明"_s, pressed);
+        return button(slim, ratio, u"软件介绍"_s, pressed);
     case 9:
         return button(slim, ratio, u"添加记录"_s, false, Tint::Add, Glyph::Plus);
     case 10:
@@ -887,7 +983,7 @@ QPixmap numberedPicture(int number, qreal ratio)
         return button(normal, ratio, u"查看报表"_s, pressed);
     case 15:
     case 16:
-        return button(normal, ratio, u"软件介绍"_s, pressed);
+        return button(slim, ratio, u"使用说明"_s, pressed);
     case 19:
     case 20:
         return button(slim, ratio, u"新建用户"_s, pressed);
@@ -917,9 +1013,7 @@ QPixmap numberedPicture(int number, qreal ratio)
 
 QPixmap backdrop(Backdrop which, qreal ratio)
 {
-    const QSize size = which == Backdrop::Login  ? QSize(375, 274)
-                       : which == Backdrop::Main ? QSize(276, 274)
-                                                 : QSize(373, 273);
+    const QSize size = backdropSize(which);
     QPixmap pm = canvas(size, ratio);
     QPainter p(&pm);
     prepare(p);
@@ -938,6 +1032,15 @@ QPixmap backdrop(Backdrop which, qreal ratio)
         break;
     case Backdrop::CategoryEditor:
         drawCategoryEditor(p);
+        break;
+    case Backdrop::AccountEditor:
+        drawAccountEditor(p);
+        break;
+    case Backdrop::Help:
+        drawHelp(p);
+        break;
+    case Backdrop::Mini:
+        drawMini(p);
         break;
     }
     p.end();
@@ -960,6 +1063,31 @@ QPixmap design(DesignPicture which, qreal ratio)
 QPixmap handCursor()
 {
     return hand();
+}
+
+QPixmap icon(int pixels)
+{
+    return programIcon(pixels);
+}
+
+QSize backdropSize(Backdrop which)
+{
+    switch (which) {
+    case Backdrop::Login:
+        return {375, 274};
+    case Backdrop::Main:
+        return {276, 274};
+    case Backdrop::IncomeScreen:
+    case Backdrop::ExpenseScreen:
+    case Backdrop::CategoryEditor:
+    case Backdrop::AccountEditor:
+        return {373, 273};
+    case Backdrop::Help:
+        return {374, 273};
+    case Backdrop::Mini:
+        return {255, 30};
+    }
+    return {};
 }
 
 } // namespace art

@@ -25,7 +25,7 @@ QList<Case> cases()
     QList<Case> all;
     for (int n = 1; n <= 32; ++n) {
         QSize size(72, 18);
-        if (n == 9 || n == 10 || (n >= 19 && n <= 24))
+        if (n == 5 || n == 6 || n == 9 || n == 10 || n == 15 || n == 16 || (n >= 19 && n <= 24))
             size = QSize(72, 16);
         if (n >= 31)
             size = QSize(21, 22);
@@ -34,7 +34,8 @@ QList<Case> cases()
     const std::pair<Backdrop, QSize> backdrops[] = {
         {Backdrop::Login, {375, 274}},          {Backdrop::Main, {276, 274}},
         {Backdrop::IncomeScreen, {373, 273}},   {Backdrop::ExpenseScreen, {373, 273}},
-        {Backdrop::CategoryEditor, {373, 273}},
+        {Backdrop::CategoryEditor, {373, 273}}, {Backdrop::AccountEditor, {373, 273}},
+        {Backdrop::Help, {374, 273}},           {Backdrop::Mini, {255, 30}},
     };
     for (const auto& [which, size] : backdrops)
         all.append({u"Backdrop%1"_s.arg(int(which)), [w = which](qreal r) { return art::backdrop(w, r); }, size, true});
@@ -46,6 +47,7 @@ QList<Case> cases()
     for (const auto& [which, size] : designs)
         all.append({u"Design%1"_s.arg(int(which)), [w = which](qreal r) { return art::design(w, r); }, size, false});
     all.append({u"HandCursor"_s, [](qreal) { return art::handCursor(); }, {32, 32}, false});
+    all.append({u"ProgramIcon"_s, [](qreal) { return art::icon(64); }, {64, 64}, false});
     return all;
 }
 
@@ -72,8 +74,8 @@ private Q_SLOTS:
         QFETCH(qreal, ratio);
         const Case c = cases().at(index);
         const QPixmap pm = c.draw(ratio);
-        // The cursor is always drawn at 32 x 32 device pixels.
-        const qreal expectedRatio = c.name == u"HandCursor"_s ? 1.0 : ratio;
+        // The cursor and the icon are always drawn at their size in device pixels.
+        const qreal expectedRatio = c.name == u"HandCursor"_s || c.name == u"ProgramIcon"_s ? 1.0 : ratio;
         QCOMPARE(pm.deviceIndependentSize().toSize(), c.size);
         QCOMPARE(pm.size(), c.size * expectedRatio);
 

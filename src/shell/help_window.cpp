@@ -1,0 +1,70 @@
+#include "shell/help_window.h"
+
+#include "base/text_lines.h"
+#include "ui/image_store.h"
+#include "ui/picture_button.h"
+
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+const QString kHelpIntroduction =
+    u"    一个简单、实用理财软件，特别适用于现金理财，统计功能较完善，软件体积小，使用方便，输入过程简便快捷，"
+    u"具备建立多用户进入的功能，对于收支与支出的类别可随意更改，非常节省用户的时间，无需专门学习它。"
+    u"对用户登录文件进行了加密，更加确保的使用者的安全性。"_s;
+
+const QString kHelpInstructionLines[3] = {
+    u"    1、第一次使用时可点击“登陆提示”按钮查看简要帮助，然后可先进行匿名登录。"_s,
+    u"    2、无论何时进行添加或修改数据，软件都将自动保存。"_s,
+    u"    3、用户可点击数据移动的四种按钮进行数据的修改，删除功能是完全不必要的。"_s,
+};
+
+HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610, 4095)
+{
+    setBackground(images.backdrop(Backdrop::Help));
+
+    m_text = new QLabel(this);
+    m_text->setObjectName(u"Label1"_s);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setAttribute(Qt::WA_TranslucentBackground);
+    m_text->setStyleSheet(u"color: #1f4a2a; font-size: 12px;"_s);
+    placeTwips(m_text, 615, 960, 4440, 2295);
+
+    m_introButton = new PictureButton(u"Picture2"_s, this);
+    m_introButton->setPictures(images.picture(5), images.picture(6));
+    placeTwips(m_introButton, 360, 3560, 1080, 240);
+    connect(m_introButton, &PictureButton::clicked, this, &HelpWindow::rrjmjmJX);
+
+    m_instructionsButton = new PictureButton(u"Picture3"_s, this);
+    m_instructionsButton->setPictures(images.picture(15), images.picture(16));
+    placeTwips(m_instructionsButton, 1600, 3560, 1080, 240);
+    connect(m_instructionsButton, &PictureButton::clicked, this, &HelpWindow::CKZOUOMY);
+
+    m_closeButton = new PictureButton(u"Picture1"_s, this);
+    m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
+    m_closeButton->setToolTip(u"关闭帮助窗口"_s);
+    placeTwips(m_closeButton, 5040, 180, 345, 345);
+    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+}
+
+void HelpWindow::giveHandCursors(const QCursor& hand)
+{
+    for (PictureButton* button : {m_closeButton, m_introButton, m_instructionsButton})
+        button->setCursor(hand);
+}
+
+void HelpWindow::rrjmjmJX()
+{
+    m_text->setText(kHelpIntroduction);
+}
+
+void HelpWindow::CKZOUOMY()
+{
+    // Built anew on every click, so a second click shows the three lines once.
+    QString text = kHelpInstructionLines[0] + lines::crlf;
+    text += kHelpInstructionLines[1] + lines::crlf;
+    text += kHelpInstructionLines[2] + lines::crlf;
+    m_text->setText(text);
+}
