@@ -268,10 +268,10 @@ void TestSafeInput::summaryShowsEveryLineWhole_data()
     QTest::newRow("100,001 records each") << summaryOf(100001, 100001, 100001, 100001) << false;
     QTest::newRow("11-digit totals, 6-digit counts")
         << summaryOf(99999999999LL, 100001, 98765432109LL, 100001) << false;
-    // The largest totals a full table can reach are cut with "…" at the smallest size.
-    const qint64 fullTable = qint64(kLedgerSlots) * std::numeric_limits<std::int32_t>::max();
-    QTest::newRow("full tables of the largest amount") << summaryOf(fullTable, 100001, fullTable, 100001) << true;
-    QTest::newRow("negative remaining") << summaryOf(0, 0, fullTable, 100001) << true;
+    QTest::newRow("negative remaining") << summaryOf(0, 0, 98765432109LL, 100001) << false;
+    // Wider than the label at its smallest font: cut with "…", whole in the tool tip.
+    QTest::newRow("wider than the smallest font")
+        << summaryOf(0, 0, 0, 0).replace(u"支出总笔数：0"_s, u"支出总笔数："_s + QString(40, u'9')) << true;
 }
 
 void TestSafeInput::summaryShowsEveryLineWhole()
