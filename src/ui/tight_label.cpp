@@ -55,7 +55,8 @@ QStringList TightLabel::shownLines() const
 void TightLabel::fit()
 {
     ensurePolished();
-    const QStringList lines = linesOf(text());
+    m_fittedText = text();
+    const QStringList lines = linesOf(m_fittedText);
     const QFont base = font();
     const int basePixels = base.pixelSize() > 0 ? base.pixelSize() : QFontInfo(base).pixelSize();
     const int lineCount = int(lines.size());
@@ -102,6 +103,8 @@ void TightLabel::changeEvent(QEvent* event)
 
 void TightLabel::paintEvent(QPaintEvent*)
 {
+    if (text() != m_fittedText)
+        fit(); // the text was set through the plain label's setText
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(palette().color(QPalette::WindowText));

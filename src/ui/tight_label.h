@@ -34,6 +34,7 @@ private:
     void fit();
 
     int m_lineHeight;
+    QString m_fittedText;
     int m_shownLineHeight;
     QFont m_shownFont;
     QStringList m_shownLines;
