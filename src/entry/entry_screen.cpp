@@ -394,10 +394,12 @@ bool EntryScreen::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (watched == m_category->view()) {
         // Enter in the open list: the list picks its current entry right after this
-        // (already as the key is offered as a shortcut, before it is pressed).
+        // (already as the key is offered as a shortcut, before it is pressed; the press
+        // itself then reaches the closed list and picks nothing).
         if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && isEnter(static_cast<QKeyEvent*>(event))) {
             const QModelIndex current = m_category->view()->currentIndex();
-            m_pickedByEnter = current.isValid() && current.flags().testFlag(Qt::ItemIsEnabled);
+            m_pickedByEnter =
+                m_category->view()->isVisible() && current.isValid() && current.flags().testFlag(Qt::ItemIsEnabled);
         }
     } else if (isLeftPress(event)) {
         // Click hints come from the left button only.

@@ -505,6 +505,12 @@ void TestSafeInput::enterInTheOpenListPicksAndMovesOn()
     // The focus within the screen (the test platform gives no window back the activation
     // a closed popup had).
     QCOMPARE(income->focusWidget(), control(income, u"Text3"_s));
+
+    // A later pick with the arrow keys writes its hint and leaves the focus where it is.
+    combo->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Up);
+    QCOMPARE(control<QLabel>(income, u"Label3"_s)->text(), u"您选择的收入类型为：%1。"_s.arg(combo->itemText(0)));
+    QCOMPARE(income->focusWidget(), combo);
 }
 
 void TestSafeInput::emptyDescriptionHintOnlyForCharacterKeys_data()
