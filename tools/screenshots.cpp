@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -126,6 +127,23 @@ int main(int argc, char* argv[])
     QTest::mouseClick(child<QWidget>(editor, u"Text1"_s), Qt::LeftButton);
     shoot(editor, u"categories"_s);
 
+    // The message box opened from the expense screen (green text there, not in the box).
+    setMessageHook({});
+    QTimer::singleShot(200, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shoot(box, u"message_box"_s);
+            box->close();
+        }
+    });
+    showMessage(u"数据未输全，不能添加！"_s, expense);
+
+    // The summary with 11-digit totals and with the largest totals a full ledger can hold.
+    main->showSummary(u"目前剩余金额：1234567892元\r\n收支总金额：99999999999元  收支总笔数：100001\r\n"
+                      u"支出总金额：98765432107元  支出总笔数：100001\r\n"_s);
+    shoot(main, u"main_summary_11_digits"_s);
+    main->showSummary(u"目前剩余金额：-214750512183647元\r\n收支总金额：0元  收支总笔数：0\r\n"
+                      u"支出总金额：214750512183647元  支出总笔数：100001\r\n"_s);
+    shoot(main, u"main_summary_15_digits"_s);
     // The account editor after the anonymous login, then with a new account taken.
     QTest::mouseClick(child<QWidget>(main, u"Label6"_s), Qt::LeftButton);
     AccountEditorWindow* accounts = program.accountEditor();

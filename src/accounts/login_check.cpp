@@ -15,7 +15,13 @@ void PANDR(const QString& nameField, const QString& passwordField, const Account
     if (passwordField == kFreePassword)
         return;
     for (int slot = 1; slot < kAccountSlots; ++slot) {
-        if (table.names[size_t(slot)] == nameField && table.passwords[size_t(slot)] == passwordField) {
+        const QString& name = table.names[size_t(slot)];
+        const QString& password = table.passwords[size_t(slot)];
+        // A slot without a name or a password holds no account (a missing or short
+        // user.ini leaves such slots); it must never let an empty field log in.
+        if (name.isEmpty() || password.isEmpty())
+            continue;
+        if (name == nameField && password == passwordField) {
             view.userLoginEnabled = true;
             view.fieldsEnabled = false;
             account.name = table.names[size_t(slot)];

@@ -4,6 +4,7 @@
 #include "ui/click_label.h"
 #include "ui/image_store.h"
 #include "ui/picture_button.h"
+#include "ui/single_line_field.h"
 #include "ui/twips.h"
 
 #include <QKeyEvent>
@@ -40,6 +41,8 @@ LoginScreen::LoginScreen(Session& session, const ImageStore& images)
     m_passwordField = new QLineEdit(this);
     m_passwordField->setObjectName(u"Text2"_s);
     m_passwordField->setEchoMode(QLineEdit::Password);
+    makeSingleLineField(m_nameField);
+    makeSingleLineField(m_passwordField);
     placeTwips(m_passwordField, 3240, 1280, 1815, 270);
 
     m_nameHint = new ClickLabel(u"Label1"_s, kAnonymousName, this);

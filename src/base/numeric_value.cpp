@@ -176,10 +176,7 @@ std::int32_t amountFromLine(QStringView line)
 
 std::optional<std::int32_t> strictWholeAmount(QStringView text)
 {
-    const QStringView s = trimSpaces(text);
-    if (s.startsWith(u'+'))
-        return std::nullopt;
-    auto whole = plainInteger(s);
+    auto whole = plainInteger(trimSpaces(text));
     if (!whole || *whole < std::numeric_limits<std::int32_t>::min() ||
         *whole > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;

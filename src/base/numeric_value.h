@@ -20,6 +20,6 @@ QString figureText(double value);
 // fraction rounded half to even; not a number or out of range gives 0.
 std::int32_t amountFromLine(QStringView line);
 
-// A whole number in the 32-bit range as typed by a person: optional "-", ASCII digits,
+// A whole number in the 32-bit range as typed by a person: optional sign, ASCII digits,
 // surrounding spaces ignored. Nothing else is accepted.
 std::optional<std::int32_t> strictWholeAmount(QStringView text);

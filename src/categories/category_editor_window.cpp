@@ -4,6 +4,7 @@
 #include "ui/look.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
+#include "ui/single_line_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,7 @@ void CategoryEditorWindow::buildList(ListView& v, double offset, const QStringLi
 {
     v.text = new QLineEdit(this);
     v.text->setObjectName(names[0]);
+    makeSingleLineField(v.text);
     placeTwips(v.text, 1980, 900 + offset, 3135, 270);
     v.text->installEventFilter(this);
 
@@ -131,7 +133,8 @@ void CategoryEditorWindow::apply(ListView& v, const CategoryOutcome& outcome)
 
 bool CategoryEditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
+    // The click hint comes from the left button only.
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (ListView& v : m_lists) {
             if (watched == v.text)
                 apply(v, v.logic.clicked());

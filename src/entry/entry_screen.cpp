@@ -7,10 +7,13 @@
 #include "ui/look.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
+#include "ui/single_line_field.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -146,6 +149,25 @@ bool isEnter(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// A key that puts a character into a text box: a printable character, Enter or
+// Backspace. Shift, Ctrl, the arrows, Tab (which moves the focus) and the like give
+// none.
+bool typesCharacter(const QKeyEvent* key)
+{
+    if (isEnter(key))
+        return true;
+    const QString text = key->text();
+    if (text.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return false;
+    return text.front().isPrint() || text.front() == u'\b';
+}
+
+bool isLeftPress(const QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonPress &&
+           static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
 } // namespace
 
 EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn save, const ImageStore& images)
@@ -247,10 +269,17 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
     placeTwips(m_closeButton, 5040, 180, 345, 345);
 
+    for (QLineEdit* field : {m_date, m_amount, m_description, m_category->lineEdit()})
+        makeSingleLineField(field);
     for (QWidget* w : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_amount),
                        static_cast<QWidget*>(m_description), static_cast<QWidget*>(m_category)})
         w->installEventFilter(this);
     m_category->lineEdit()->installEventFilter(this);
+    m_category->view()->installEventFilter(this);
+    // The list's own end-of-editing step looks the typed text up in the list and
+    // reports a match as an entry picked; typing is not picking, so that step is left
+    // out and only a pick from the list (mouse, arrow keys) writes the category hint.
+    disconnect(m_category->lineEdit(), &QLineEdit::editingFinished, m_category, nullptr);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
     connect(m_todayButton, &PictureButton::clicked, this, [this] {
         m_date->setFocus();
@@ -352,13 +381,28 @@ void EntryScreen::categoryPicked(int)
     const ScreenLayout& l = layoutOf(side());
     const QString text = m_category->currentText();
     setHint(text.isEmpty() ? l.categoryEmptyHint : l.categoryPickedPrefix + text + u"。"_s);
+    if (m_pickedByEnter) {
+        // Enter in the open list picks the entry and goes on as Enter in the field does.
+        m_pickedByEnter = false;
+        m_description->setFocus();
+    }
 }
 
 bool EntryScreen::eventFilter(QObject* watched, QEvent* event)
 {
     const ScreenLayout& l = layoutOf(side());
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress) {
+    if (watched == m_category->view()) {
+        // Enter in the open list: the list picks its current entry right after this
+        // (already as the key is offered as a shortcut, before it is pressed; the press
+        // itself then reaches the closed list and picks nothing).
+        if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && isEnter(static_cast<QKeyEvent*>(event))) {
+            const QModelIndex current = m_category->view()->currentIndex();
+            m_pickedByEnter =
+                m_category->view()->isVisible() && current.isValid() && current.flags().testFlag(Qt::ItemIsEnabled);
+        }
+    } else if (isLeftPress(event)) {
+        // Click hints come from the left button only.
         if (watched == m_date)
             setHint(m_date->text().isEmpty() ? l.dateEmptyHint : l.dateFilledHint);
         else if (watched == m_amount && !l.amountEmptyHint.isEmpty())
@@ -387,8 +431,9 @@ bool EntryScreen::eventFilter(QObject* watched, QEvent* event)
         } else if (watched == m_description) {
             if (isEnter(key))
                 commit(CommitBy::EnterKey);
-            // After the Enter handling: an empty description gets its hint.
-            if (m_editor.texts().emptyDescriptionHint && m_description->text().isEmpty())
+            // After the Enter handling: an empty description gets its hint, at keys that
+            // type a character (the text tested is the one before the character goes in).
+            if (m_editor.texts().emptyDescriptionHint && typesCharacter(key) && m_description->text().isEmpty())
                 setHint(*m_editor.texts().emptyDescriptionHint);
         }
     }

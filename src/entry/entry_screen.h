@@ -63,4 +63,6 @@ private:
     PictureButton* m_categoryButton;
     PictureButton* m_closeButton;
     QList<ClickLabel*> m_stepLabels;
+    // Enter was pressed in the open category list: the pick it makes moves on.
+    bool m_pickedByEnter = false;
 };

@@ -11,7 +11,8 @@ namespace {
 const QString kStartHint = u"修改或添加记录时，本软件将自动存盘"_s;
 const QString kIncomplete = u"数据未输全，不能添加！"_s;
 const QString kNoDescription = u"无说明"_s;
-const QString kBadAmount = u"金额必须是整数（例如 120），不能含有小数、逗号或其他字符，且不能超过2147483647。"_s;
+const QString kBadAmount =
+    u"金额必须是整数（例如 120），不能含有小数、逗号或其他字符，且必须在-2147483648到2147483647之间。"_s;
 
 QString tableFullMessage()
 {

@@ -57,7 +57,7 @@ void MainWindow::giveHandCursors(const QCursor& hand)
 
 void MainWindow::showSummary(const QString& text)
 {
-    m_summary->setText(text);
+    m_summary->showText(text);
 }
 
 double MainWindow::centrePairWith(double screenWidthTwips)

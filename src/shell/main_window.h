@@ -5,7 +5,7 @@
 class ClickLabel;
 class ImageStore;
 class PictureButton;
-class QLabel;
+class TightLabel;
 
 // main: the hub. Shows the summary of totals and opens every screen from its click
 // areas, which lie transparent over the buttons painted in its background.
@@ -37,5 +37,5 @@ Q_SIGNALS:
 private:
     QList<ClickLabel*> m_clickAreas;
     PictureButton* m_miniButton;
-    QLabel* m_summary;
+    TightLabel* m_summary;
 };

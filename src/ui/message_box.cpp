@@ -1,6 +1,10 @@
 #include "ui/message_box.h"
 
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 MessageHook& hook()
@@ -8,6 +12,14 @@ MessageHook& hook()
     static MessageHook h;
     return h;
 }
+
+// The box's own look. It is a child of the window that opens it and would otherwise
+// take that window's style sheet: the entry screens' green text, their small buttons.
+const QString kBoxStyle = u"QLabel { color: #1f2a22; background: transparent; font-size: 12px; }"
+                          u"QPushButton { color: #1f2a22; background: #f6f8f4; border: 1px solid #8aa88a;"
+                          u" border-radius: 2px; padding: 3px 18px; min-width: 48px; font-size: 12px; }"
+                          u"QPushButton:focus { border: 1px solid #2f6b3a; }"
+                          u"QPushButton:pressed { background: #dfeedd; }"_s;
 } // namespace
 
 void setMessageHook(MessageHook h)
@@ -21,7 +33,13 @@ void showMessage(const QString& text, QWidget* parent)
         hook()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("messageBox"));
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::NoButton, parent);
+    box.setObjectName(u"messageBox"_s);
+    box.setTextFormat(Qt::PlainText);
+    box.setStyleSheet(kBoxStyle);
+    QPushButton* ok = box.addButton(kOkCaption, QMessageBox::AcceptRole);
+    ok->setIcon(QIcon());
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
     box.exec();
 }

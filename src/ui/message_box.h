@@ -6,8 +6,9 @@
 
 class QWidget;
 
-// The one message box of the program: the text, one OK button, no icon and the
-// program's title. Modal; returns when the person presses OK.
+// The one message box of the program: the text, one button "确定", no icon and the
+// program's title, in the program's ordinary colours whichever window opens it. Modal;
+// returns when the person presses the button.
 void showMessage(const QString& text, QWidget* parent = nullptr);
 
 // Tests install a hook to capture messages instead of blocking on a modal dialog.
@@ -15,3 +16,4 @@ using MessageHook = std::function<void(const QString& text)>;
 void setMessageHook(MessageHook hook);
 
 inline const QString kProgramTitle = QStringLiteral("Tallumo软件");
+inline const QString kOkCaption = QStringLiteral("确定");

@@ -28,6 +28,10 @@ QSize PictureButton::sizeHint() const
 
 void PictureButton::mousePressEvent(QMouseEvent* event)
 {
+    // Some platforms send the second press of a double-click as a press before the
+    // double-click event; the release after the double-click event then clicks nothing.
+    if (event->button() == Qt::LeftButton)
+        m_inDoubleClick = false;
     // Any mouse button shows the pressed picture; only the left one clicks.
     if (event->button() != Qt::LeftButton) {
         setDown(true);
@@ -39,12 +43,32 @@ void PictureButton::mousePressEvent(QMouseEvent* event)
 
 void PictureButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || m_inDoubleClick) {
+        m_inDoubleClick = false;
         setDown(false);
         event->accept();
         return;
     }
     QAbstractButton::mouseReleaseEvent(event);
+}
+
+void PictureButton::mouseMoveEvent(QMouseEvent* event)
+{
+    // The pressed picture stays while the button is held, also off the button: the
+    // ordinary button would come up as the pointer leaves. Whether the release clicks
+    // is decided where the release happens.
+    event->accept();
+}
+
+void PictureButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_inDoubleClick = true;
+        setDown(false);
+        event->accept();
+        return;
+    }
+    QAbstractButton::mouseDoubleClickEvent(event);
 }
 
 void PictureButton::paintEvent(QPaintEvent*)

@@ -4,8 +4,10 @@
 #include <QPixmap>
 
 // A picture used as a button. It shows its normal picture at rest and, when it has a
-// pressed picture, that one while a mouse button is held down on it (the button-image
-// swap). The release restores the normal picture wherever the pointer is.
+// pressed picture, that one from the moment a mouse button goes down on it until that
+// button comes up, wherever the pointer is meanwhile (the button-image swap). A click
+// is a left press and release on the button. The second press of a double-click is no
+// new click: a picture button has no double-click action, so it does nothing.
 class PictureButton : public QAbstractButton
 {
     Q_OBJECT
@@ -22,8 +24,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QPixmap m_normal;
     QPixmap m_pressed;
+    // Set by the second press of a double-click until its button comes up.
+    bool m_inDoubleClick = false;
 };

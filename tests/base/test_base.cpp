@@ -99,7 +99,13 @@ void TestBase::strictWholeAmount_data()
     QTest::newRow("plain") << u"120"_s << true << 120;
     QTest::newRow("negative") << u"-5"_s << true << -5;
     QTest::newRow("spaces around") << u" 8 "_s << true << 8;
+    QTest::newRow("plus sign") << u"+120"_s << true << 120;
     QTest::newRow("max") << u"2147483647"_s << true << 2147483647;
+    QTest::newRow("min") << u"-2147483648"_s << true << int(-2147483648LL);
+    QTest::newRow("below min") << u"-2147483649"_s << false << 0;
+    QTest::newRow("above max") << u"+2147483648"_s << false << 0;
+    QTest::newRow("sign only") << u"+"_s << false << 0;
+    QTest::newRow("two signs") << u"+-5"_s << false << 0;
     QTest::newRow("fraction") << u"12.5"_s << false << 0;
     QTest::newRow("trailing letters") << u"12abc"_s << false << 0;
     QTest::newRow("grouping") << u"1,000"_s << false << 0;

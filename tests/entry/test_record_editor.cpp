@@ -31,7 +31,8 @@ namespace {
 
 const QString kStartHint = u"修改或添加记录时，本软件将自动存盘"_s;
 const QString kIncomplete = u"数据未输全，不能添加！"_s;
-const QString kBadAmount = u"金额必须是整数（例如 120），不能含有小数、逗号或其他字符，且不能超过2147483647。"_s;
+const QString kBadAmount =
+    u"金额必须是整数（例如 120），不能含有小数、逗号或其他字符，且必须在-2147483648到2147483647之间。"_s;
 const QString kIncomeModify = u"您处于收支类型的修改状态"_s;
 const QString kExpenseModify = u"您正处于数据修改状态"_s;
 const QString kExpenseAddState = u"您正处于数据添加状态"_s;
@@ -316,8 +317,7 @@ void TestRecordEditor::commit_data()
         << EntryFields{u"d"_s, u"-5"_s, u"K"_s, u"无说明"_s} << kNoFocus << false << Record{};
 
     // Amounts that are not plainly a 32-bit whole number.
-    for (const QString& bad :
-         {u"12.5"_s, u"12abc"_s, u"1,000"_s, u"99999999999"_s, u"1e3"_s, u"12０"_s, u"+5"_s, u"1 2"_s}) {
+    for (const QString& bad : {u"12.5"_s, u"12abc"_s, u"1,000"_s, u"99999999999"_s, u"1e3"_s, u"12０"_s, u"1 2"_s}) {
         QTest::addRow("add, amount %s, income", qPrintable(bad))
             << I << kNew << B << amountOf(bad) << kBadAmount << none << amountOf(bad) << amount << false << Record{};
     }
