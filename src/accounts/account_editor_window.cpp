@@ -4,6 +4,7 @@
 #include "ui/look.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
+#include "ui/single_line_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@ AccountEditorWindow::AccountEditorWindow(AccountTable& table, CurrentAccount& ac
     m_passwordField->setObjectName(u"Text1"_s);
     m_passwordField->setEchoMode(QLineEdit::Password);
     placeTwips(m_passwordField, 1560, 1590, 975, 270);
+    makeSingleLineField(m_nameField);
+    makeSingleLineField(m_passwordField);
 
     m_slot = addCaption(this, u"Label1"_s, u"0"_s, 3600, 2890, 375, 255);
     m_slot->setAlignment(Qt::AlignCenter);
