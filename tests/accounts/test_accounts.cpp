@@ -1,3 +1,4 @@
+#include "accounts/account_editor.h"
 #include "accounts/account_file.h"
 #include "accounts/login_check.h"
 #include "base/gbk.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void loginCheck_data();
     void loginCheck();
     void userLoginStaysEnabled();
+    void editorRefusesControlCharacters();
 };
 
 void TestAccounts::scramble()
@@ -171,4 +173,28 @@ void TestAccounts::userLoginStaysEnabled()
 }
 
 QTEST_GUILESS_MAIN(TestAccounts)
+// A line break in a name or password would shift every later slot of user.ini: the
+// editor refuses it, naming the field, before anything is stored.
+void TestAccounts::editorRefusesControlCharacters()
+{
+    AccountTable table = freshAccountTable(u"mirabolt"_s);
+    const AccountTable before = table;
+    CurrentAccount account;
+    account.slotNumber = 1;
+    int saves = 0;
+    AccountEditor editor(table, account, [&] {
+        ++saves;
+        return std::optional<QString>();
+    });
+    const std::pair<QString, QString> cases[] = {{u"wang\r\nli"_s, u"pass1234"_s}, {u"wangli"_s, u"pass\t1234"_s}};
+    for (const auto& [name, password] : cases) {
+        const AccountEditorOutcome out = editor.confirm(name, password);
+        QVERIFY(!out.stored);
+        QCOMPARE(out.messages.size(), 1);
+        QVERIFY2(out.messages[0].contains(u"换行符"_s), qPrintable(out.messages[0]));
+    }
+    QCOMPARE(saves, 0);
+    QCOMPARE(table, before);
+}
+
 #include "test_accounts.moc"

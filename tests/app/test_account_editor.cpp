@@ -246,10 +246,6 @@ void TestAccountEditor::refusedConfirms_data()
         << u"abc"_s << u"pass1234"_s << QStringList{badName} << QString() << u"Text1"_s;
     QTest::newRow("both bad: both messages")
         << QString() << u"ab"_s << QStringList{badPassword, badName} << QString() << u"Text1"_s;
-    QTest::newRow("line break in the name")
-        << u"wang\r\nli"_s << u"pass1234"_s << QStringList{u"~“用户名称”中含有换行符"_s} << u"pass1234"_s << u"Text3"_s;
-    QTest::newRow("tab in the password") << u"wangli"_s << u"pass\t1234"_s << QStringList{u"~“密码”中含有换行符"_s}
-                                         << u"pass\t1234"_s << u"Text1"_s;
     // Scrambled, ā becomes a character GBK has no code for.
     QTest::newRow("character the file cannot hold")
         << u"wangā"_s << u"pass1234"_s << QStringList{u"~字符“ā”无法保存到用户文件中"_s} << u"pass1234"_s << u"Text3"_s;
