@@ -4,15 +4,20 @@
 #include "accounts/login_screen.h"
 #include "app/program.h"
 #include "app/session.h"
+#include "base/clock.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "ledger/ledger_store.h"
+#include "reports/month_curve_window.h"
+#include "reports/report_window.h"
+#include "reports/statistics_screen.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QScreen>
@@ -79,6 +84,8 @@ int main(int argc, char* argv[])
     QDir().mkpath(g_out);
     setMessageHook([](const QString& text) { QTextStream(stdout) << "message: " << text << Qt::endl; });
 
+    // The demo ledger is of December 2026; the month curve shows the month of "today".
+    Clock::setSource([] { return QDate(2026, 12, 19); });
     QTemporaryDir dir;
     ensureInstallation(dir.path(), u"mirabolt"_s);
     demoLedger(dir.path());
@@ -120,5 +127,27 @@ int main(int argc, char* argv[])
     QTest::mouseClick(child<QWidget>(editor, u"Command6"_s), Qt::LeftButton);
     QTest::mouseClick(child<QWidget>(editor, u"Text1"_s), Qt::LeftButton);
     shoot(editor, u"categories"_s);
+
+    // The statistics screen with this month's report.
+    QTest::mouseClick(child<QWidget>(main, u"Label4"_s), Qt::LeftButton);
+    StatisticsScreen* statistics = program.statisticsScreen();
+    QComboBox* months = child<QComboBox>(statistics, u"Combo3"_s);
+    months->setCurrentIndex(months->findText(u"12"_s));
+    QTest::mouseClick(child<QWidget>(statistics, u"Picture1"_s), Qt::LeftButton);
+    shoot(statistics, u"statistics"_s);
+
+    // The big window after saving the report under the default name.
+    QTest::mouseClick(child<QWidget>(statistics, u"Picture5"_s), Qt::LeftButton);
+    ReportWindow* report = program.reportWindow();
+    QTest::mouseClick(child<QWidget>(report, u"Picture23"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(report, u"Picture2"_s), Qt::LeftButton);
+    shoot(report, u"report"_s);
+    child<QLineEdit>(report, u"Text2"_s)->setText(u"nowhere/报表.txt"_s);
+    QTest::mouseClick(child<QWidget>(report, u"Picture2"_s), Qt::LeftButton);
+    shoot(report, u"report_failed"_s);
+
+    // The month curve of the current month.
+    QTest::mouseClick(child<QWidget>(main, u"Label5"_s), Qt::LeftButton);
+    shoot(program.monthCurveWindow(), u"month_curve"_s);
     return 0;
 }

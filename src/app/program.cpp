@@ -4,10 +4,14 @@
 #include "app/session.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
+#include "reports/month_curve_window.h"
+#include "reports/report_window.h"
+#include "reports/statistics_screen.h"
 #include "reports/summary.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
 #include "ui/message_box.h"
+#include "ui/twips.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +20,10 @@ using namespace Qt::StringLiterals;
 
 Program::Program(Session& session) : m_session(session) {}
 
-Program::~Program() = default;
+Program::~Program()
+{
+    delete m_curve;
+}
 
 void Program::start()
 {
@@ -48,6 +55,8 @@ MainWindow* Program::mainWindow()
         connect(m_main.get(), &MainWindow::exitClicked, this, &Program::end);
         connect(m_main.get(), &MainWindow::incomeClicked, this, [this] { openEntryScreen(Side::Income); });
         connect(m_main.get(), &MainWindow::expenseClicked, this, [this] { openEntryScreen(Side::Expense); });
+        connect(m_main.get(), &MainWindow::statisticsClicked, this, &Program::openStatisticsScreen);
+        connect(m_main.get(), &MainWindow::monthCurveClicked, this, &Program::openMonthCurve);
     }
     return m_main.get();
 }
@@ -62,9 +71,11 @@ EntryScreen* Program::entryScreen(Side side)
             side, m_session.store(), [this, side] { return m_session.saveRecords(side); }, m_images);
         screen->giveHandCursors(m_images.handCursor());
         placeBesideMain(screen.get());
-        // A screen opening hides the other one.
+        // A screen opening hides the other one and the statistics screen.
         if (EntryScreen* other = (side == Side::Income ? m_expense : m_income).get())
             other->hide();
+        if (StatisticsScreen* statistics = statisticsScreen())
+            statistics->hide();
         connect(screen.get(), &EntryScreen::committed, this, &Program::RefreshSummary);
         connect(screen.get(), &EntryScreen::categoryEditorRequested, this, [this, side] { openCategoryEditor(side); });
     }
@@ -83,6 +94,8 @@ CategoryEditorWindow* Program::categoryEditor()
         placeBesideMain(m_categories.get());
         if (m_expense)
             m_expense->hide();
+        if (StatisticsScreen* statistics = statisticsScreen())
+            statistics->hide();
         // CUNPAN / CUNPANa refill the matching entry screen's choices.
         connect(m_categories.get(), &CategoryEditorWindow::categoriesSaved, this, [this](Side side) {
             if (EntryScreen* screen = entryScreen(side))
@@ -90,6 +103,44 @@ CategoryEditorWindow* Program::categoryEditor()
         });
     }
     return m_categories.get();
+}
+
+StatisticsScreen* Program::statisticsScreen()
+{
+    if (!m_statistics) {
+        if (!ensureLedgerLoaded())
+            return nullptr;
+        m_statistics = std::make_unique<StatisticsScreen>(m_session.store(), m_images);
+        m_statistics->giveHandCursors(m_images.handCursor());
+        placeBesideMain(m_statistics.get());
+        // Opening the statistics screen hides the entry screens that exist.
+        for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
+            if (screen)
+                screen->hide();
+        }
+        connect(m_statistics.get(), &StatisticsScreen::bigWindowRequested, this, &Program::openReportWindow);
+    }
+    return m_statistics.get();
+}
+
+ReportWindow* Program::reportWindow()
+{
+    if (!m_report) {
+        m_report = std::make_unique<ReportWindow>(m_session.programDir(), m_images);
+        placeBesideMain(m_report.get());
+    }
+    return m_report.get();
+}
+
+MonthCurveWindow* Program::monthCurveWindow()
+{
+    if (!m_curve) {
+        m_curve = new MonthCurveWindow;
+        // Forgotten at once on closing, so the next use creates a new window even before
+        // the closed one is deleted.
+        connect(m_curve, &MonthCurveWindow::closing, this, [this] { m_curve = nullptr; });
+    }
+    return m_curve;
 }
 
 void Program::placeBesideMain(QWidget* window)
@@ -119,6 +170,41 @@ void Program::openCategoryEditor(Side side)
     editor->showInFront();
     editor->setLeftTwips(screen->leftTwips());
     editor->openOn(side);
+}
+
+void Program::openStatisticsScreen()
+{
+    StatisticsScreen* screen = statisticsScreen();
+    if (!screen)
+        return;
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(screen->widthTwips());
+    screen->showInFront();
+    screen->moveTwips(left, main->topTwips());
+}
+
+void Program::openReportWindow()
+{
+    ReportWindow* report = reportWindow();
+    MainWindow* main = mainWindow();
+    report->move(main->x() + main->width(), main->y());
+    report->showInFront();
+    if (StatisticsScreen* statistics = statisticsScreen())
+        report->showReport(statistics->reportText());
+}
+
+void Program::openMonthCurve()
+{
+    if (!ensureLedgerLoaded())
+        return;
+    MonthCurveWindow* curve = monthCurveWindow();
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(pixelsToTwips(curve->width()));
+    curve->move(twipsToPixels(left), main->y());
+    curve->show();
+    curve->raise();
+    curve->activateWindow();
+    curve->DrawMonthCurve(m_session.store(), m_session.currentMonth(), m_session.todayText());
 }
 
 void Program::anonymousLogin()

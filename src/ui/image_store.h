@@ -11,6 +11,8 @@ enum class Backdrop {
     IncomeScreen,   // shouzhi, 373 x 273 px
     ExpenseScreen,  // zhichu, 373 x 273 px
     CategoryEditor, // xglb, 373 x 273 px
+    Statistics,     // tongji, 373 x 273 px
+    ReportWindow,   // chuli, 373 x 273 px
 };
 
 // Pictures that windows carry from their design rather than from the numbered set.
@@ -18,6 +20,7 @@ enum class DesignPicture {
     CloseArrow,     // 23 x 23 px: a yellow arrow pointing left on blue
     CategoryButton, // 72 x 16 px: 修改类别
     ExitButton,     // 72 x 18 px: 退出
+    SaveButton,     // 68 x 16 px: 保存
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

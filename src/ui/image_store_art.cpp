@@ -778,6 +778,34 @@ void drawCategoryEditor(QPainter& p)
     paintHintFrame(p, s);
 }
 
+// The statistics screen: three framed rows for month, quarter and year, a row for the
+// options, and the report box below.
+void drawStatistics(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(373, 273), s);
+    paintTitle(p, s, u"收支统计"_s, 17, u"月度 · 季度 · 年度报表"_s);
+    paintSeparator(p, 18, 355, 43, s.line);
+    for (int i = 0; i < 3; ++i)
+        paintRow(p, QRectF(24, 50 + 28 * i, 325, 25), s);
+    paintPanel(p, QRectF(24, 134, 325, 24), s.line, 120);
+}
+
+// The big window: the report fills the upper part; the file name row and the status
+// line lie below it.
+void drawReportWindow(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(373, 273), s);
+    paintTitle(p, s, u"统计结果"_s, 17, u"查看与保存"_s);
+    paintSeparator(p, 18, 355, 43, s.line);
+    paintRow(p, QRectF(24, 206, 325, 26), s);
+    p.setFont(cjk(12, true));
+    p.setPen(kInk);
+    textLeft(p, 31, 219, u"文件名"_s);
+    paintPanel(p, QRectF(24, 236, 325, 30), s.line, 200);
+}
+
 // ---------------------------------------------------------------------------------------
 // The close arrow and the hand cursor
 // ---------------------------------------------------------------------------------------
@@ -939,6 +967,12 @@ QPixmap backdrop(Backdrop which, qreal ratio)
     case Backdrop::CategoryEditor:
         drawCategoryEditor(p);
         break;
+    case Backdrop::Statistics:
+        drawStatistics(p);
+        break;
+    case Backdrop::ReportWindow:
+        drawReportWindow(p);
+        break;
     }
     p.end();
     return pm;
@@ -953,6 +987,8 @@ QPixmap design(DesignPicture which, qreal ratio)
         return button({72, 16}, ratio, u"修改类别"_s, false);
     case DesignPicture::ExitButton:
         return button({72, 18}, ratio, u"退出"_s, false);
+    case DesignPicture::SaveButton:
+        return button({68, 16}, ratio, u"保存"_s, false);
     }
     return {};
 }
