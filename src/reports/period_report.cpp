@@ -43,8 +43,46 @@ const SideWords& wordsOf(Side side)
     return side == Side::Income ? income : expense;
 }
 
-const QString kLineEnd = u"\r\n"_s;
-const QString kSeparator = QString(45, u'-') + u"\r\n"_s;
+const QString kSeparator = QString(45, u'-');
+
+// Writes the report's lines with the line ends of the layout.
+class ReportWriter
+{
+public:
+    ReportWriter(QString& out, ReportLayout layout) : m_out(out), m_box(layout == ReportLayout::Box) {}
+
+    QString& out() { return m_out; }
+    // Ends a line inside a paragraph.
+    void endLine()
+    {
+        if (m_box)
+            m_out += QChar(QChar::LineSeparator);
+        else
+            m_out += u"\r\n";
+    }
+    // Ends a record's separator line: in a box every kRecordsPerParagraph-th record
+    // closes its paragraph.
+    void endRecord()
+    {
+        if (m_box && ++m_records % kRecordsPerParagraph == 0)
+            m_out += u'\n';
+        else
+            endLine();
+    }
+    // Ends the last line of the report.
+    void endLast()
+    {
+        if (m_box)
+            m_out += u'\n';
+        else
+            m_out += u"\r\n";
+    }
+
+private:
+    QString& m_out;
+    bool m_box;
+    int m_records = 0;
+};
 
 // Sets the quarter months from a quarter name; any other text leaves them as they were.
 void takeQuarter(const QString& key, std::array<QString, 3>& months)
@@ -90,11 +128,12 @@ private:
 
 // The block of one side: its header line and five lines for each record of the period.
 // Returns the sum of the listed amounts.
-qint64 appendBlock(QString& out, const RecordTable& table, Side side, const Selection& selection)
+qint64 appendBlock(ReportWriter& writer, const RecordTable& table, Side side, const Selection& selection)
 {
     const SideWords& w = wordsOf(side);
+    QString& out = writer.out();
     out += w.header;
-    out += kLineEnd;
+    writer.endLine();
     qint64 sum = 0;
     const int count = table.count();
     for (int i = 0; i < count; ++i) {
@@ -109,17 +148,20 @@ qint64 appendBlock(QString& out, const RecordTable& table, Side side, const Sele
         out += textPart(date, 5, 2);
         out += u'月';
         out += textPart(date, 7, 2);
-        out += u"日\r\n";
+        out += u'日';
+        writer.endLine();
         out += w.amount;
         out += QString::number(amount);
-        out += u" 元\r\n";
+        out += u" 元";
+        writer.endLine();
         out += w.category;
         out += table.category(i);
-        out += kLineEnd;
+        writer.endLine();
         out += w.description;
         out += table.description(i);
-        out += kLineEnd;
+        writer.endLine();
         out += kSeparator;
+        writer.endRecord();
     }
     return sum;
 }
@@ -135,7 +177,7 @@ QStringView textPart(QStringView text, qsizetype from, qsizetype length)
 }
 
 std::optional<QString> BuildPeriodReport(PeriodKind kind, const QString& key, ReportOptions options,
-                                         const LedgerStore& store, PeriodReportState& state)
+                                         const LedgerStore& store, PeriodReportState& state, ReportLayout layout)
 {
     const bool both = options.income == 1 && options.expense == 1;
     const bool incomeOnly = options.income == 1 && options.expense == 0;
@@ -155,16 +197,25 @@ std::optional<QString> BuildPeriodReport(PeriodKind kind, const QString& key, Re
     const KindWords& words = wordsOf(kind);
     const Selection selection(kind, key, state.quarterMonths);
     QString out;
+    ReportWriter writer(out, layout);
     out += key;
     out += both ? words.titleBoth : withIncome ? words.titleIncome : words.titleExpense;
-    out += u"\r\n\r\n";
+    writer.endLine();
+    writer.endLine();
     if (withIncome)
-        state.incomeTotal = appendBlock(out, store.table(Side::Income), Side::Income, selection);
+        state.incomeTotal = appendBlock(writer, store.table(Side::Income), Side::Income, selection);
     if (withExpense)
-        state.expenseTotal = appendBlock(out, store.table(Side::Expense), Side::Expense, selection);
-    if (withIncome)
-        out += key + words.incomeTotal + QString::number(state.incomeTotal) + u"元\r\n"_s;
-    if (withExpense)
-        out += key + words.expenseTotal + QString::number(state.expenseTotal) + u"元\r\n"_s;
+        state.expenseTotal = appendBlock(writer, store.table(Side::Expense), Side::Expense, selection);
+    if (withIncome) {
+        out += key + words.incomeTotal + QString::number(state.incomeTotal) + u'元';
+        if (withExpense)
+            writer.endLine();
+        else
+            writer.endLast();
+    }
+    if (withExpense) {
+        out += key + words.expenseTotal + QString::number(state.expenseTotal) + u'元';
+        writer.endLast();
+    }
     return out;
 }

@@ -26,12 +26,26 @@ struct ReportOptions
     int expense = 1; // Check2, 支出统计
 };
 
-// BuildPeriodReport: the report text of one period, every line ended by CR LF.
-// Nothing when the options ask for no report (both boxes clear, or a box greyed): the
-// report box then keeps what it shows. The key is matched exactly as typed; the totals
-// are 64-bit, so a period whose amounts pass the 32-bit range still adds up truly.
+// How the lines of a report are ended.
+enum class ReportLayout {
+    // Every line ended by CR LF, as the report is saved.
+    Text,
+    // For a text box: the same lines, but a paragraph break (LF) only after every
+    // kRecordsPerParagraph-th record and after the last line; the other lines end with a
+    // line separator (U+2028). A box then holds one paragraph for several records
+    // instead of one for each line, and takes a report of a million lines many times
+    // faster. Read back as plain text it is the report with LF line ends.
+    Box,
+};
+inline constexpr int kRecordsPerParagraph = 5;
+
+// BuildPeriodReport: the report text of one period. Nothing when the options ask for
+// no report (both boxes clear, or a box greyed): the report box then keeps what it
+// shows. The key is matched exactly as typed; the totals are 64-bit, so a period whose
+// amounts pass the 32-bit range still adds up truly.
 std::optional<QString> BuildPeriodReport(PeriodKind kind, const QString& key, ReportOptions options,
-                                         const LedgerStore& store, PeriodReportState& state);
+                                         const LedgerStore& store, PeriodReportState& state,
+                                         ReportLayout layout = ReportLayout::Text);
 
 // Characters from..from+length-1 (counting from 1) of a text; a part beyond its end is
 // empty.

@@ -43,7 +43,7 @@ std::optional<QByteArray> reportFileBytes(const QString& text)
             if (i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
             lines += u"\r\n";
-        } else if (c == u'\n') {
+        } else if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             lines += u"\r\n";
         } else {
             lines += c;

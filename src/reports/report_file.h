@@ -18,7 +18,8 @@ struct ReportTarget
 };
 ReportTarget reportTarget(const QString& programDir, const QString& name);
 
-// The bytes a save adds to the file: the text with every line break as CR LF, then
+// The bytes a save adds to the file: the text with every line break (CR LF, CR, LF,
+// or a line or paragraph separator of a text box) as CR LF, then
 // one more CR LF, in GBK. Nothing when GBK cannot hold a character of the text.
 std::optional<QByteArray> reportFileBytes(const QString& text);
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -62,7 +63,7 @@ void ReportWindow::save()
         m_status->setText(u"未命名文件名，不能保存。"_s);
         return;
     }
-    m_taken = m_text->toPlainText();
+    m_taken = m_text->document()->toRawText();
     const std::optional<QString> failure = appendReport(m_programDir, name, m_taken);
     m_status->setText(failure ? u"统计结果没有保存："_s + *failure : u"统计结果已成功保存。"_s);
     m_status->setToolTip(failure ? *failure : QString());

@@ -16,7 +16,7 @@ class ReportWindow : public SkinnedWindow
 public:
     ReportWindow(const QString& programDir, const ImageStore& images);
 
-    // Replaces the text of Text1 with the report.
+    // Replaces the text of Text1 with the report (as the statistics screen's box holds it).
     void showReport(const QString& text);
     // Saves the text of Text1 under the name in Text2 and says how it went.
     void save();

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -126,8 +127,8 @@ void StatisticsScreen::giveHandCursors(const QCursor& hand)
 void StatisticsScreen::BuildPeriodReport(PeriodKind kind)
 {
     const QComboBox* list = kind == PeriodKind::Month ? m_month : kind == PeriodKind::Quarter ? m_quarter : m_year;
-    const std::optional<QString> text =
-        ::BuildPeriodReport(kind, list->currentText(), {boxValue(m_income), boxValue(m_expense)}, m_store, m_state);
+    const std::optional<QString> text = ::BuildPeriodReport(
+        kind, list->currentText(), {boxValue(m_income), boxValue(m_expense)}, m_store, m_state, ReportLayout::Box);
     // The whole text at once: appending line by line would lay the box out again and
     // again.
     if (text)
@@ -136,7 +137,8 @@ void StatisticsScreen::BuildPeriodReport(PeriodKind kind)
 
 QString StatisticsScreen::reportText() const
 {
-    return m_report->toPlainText();
+    // Raw: the line separators inside records stay, so the copy is as quick to show.
+    return m_report->document()->toRawText();
 }
 
 bool StatisticsScreen::eventFilter(QObject* watched, QEvent* event)

@@ -25,7 +25,8 @@ public:
     // BuildPeriodReport: the report of the period chosen in that kind's list, shown in
     // Text10 at once; with no report asked for, Text10 keeps what it shows.
     void BuildPeriodReport(PeriodKind kind);
-    // The text of the report box as it stands.
+    // The text of the report box as it stands, with its paragraph and line separators,
+    // ready to be shown in another box.
     QString reportText() const;
     const PeriodReportState& reportState() const { return m_state; }
 

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void noReportLeavesTheBoxAlone();
     void quarterMonthsSurviveUnknownKeys();
     void periodTotalsPassThe32BitRange();
+    void boxLayoutKeepsRecordsTogether();
     void dailyTotals_data();
     void dailyTotals();
     void curvePointsAndCaption();
@@ -250,6 +251,26 @@ void TestReports::periodTotalsPassThe32BitRange()
     QCOMPARE(state.expenseTotal, -4'294'967'294LL);
 }
 
+void TestReports::boxLayoutKeepsRecordsTogether()
+{
+    Records seven;
+    for (int i = 1; i <= 7; ++i)
+        seven.append({u"2005030%1"_s.arg(i), i, u"k"_s, u"d"_s});
+    const LedgerStore store = makeStore(seven, {{u"20050301"_s, 9, u"k"_s, u"d"_s}});
+    PeriodReportState textState, boxState;
+    const QString text = BuildPeriodReport(PeriodKind::Month, u"03"_s, {1, 1}, store, textState).value();
+    const QString box =
+        BuildPeriodReport(PeriodKind::Month, u"03"_s, {1, 1}, store, boxState, ReportLayout::Box).value();
+    // The same lines; paragraphs end after the fifth record and after the last line.
+    QCOMPARE(QString(box).replace(QChar::LineSeparator, u'\n').replace(u"\n"_s, u"\r\n"_s), text);
+    const QStringList paragraphs = box.split(u'\n');
+    QCOMPARE(paragraphs.size(), 3);
+    QVERIFY(paragraphs[0].endsWith(u"收入说明：d"_s + QChar(QChar::LineSeparator) + kSep));
+    QVERIFY(paragraphs[1].endsWith(u"03月份总支出金额：9元"_s));
+    QCOMPARE(paragraphs[2], QString());
+    QCOMPARE(boxState.incomeTotal, textState.incomeTotal);
+}
+
 void TestReports::dailyTotals_data()
 {
     QTest::addColumn<QString>("month");
@@ -368,9 +389,13 @@ void TestReports::savesAppendByteExactly()
     // A report as the window hands it over: its line breaks as the text box keeps them.
     QVERIFY(!appendReport(dir.path(), name, u"03月份个人理财情况统计\n\n收入情况明细表：\n"_s));
     QVERIFY(!appendReport(dir.path(), name, u"改过的\r\n"_s));
-    QCOMPARE(fileBytes(path),
-             QByteArray("old\r\n") +
-                 gbk::encode(u"03月份个人理财情况统计\r\n\r\n收入情况明细表：\r\n\r\n改过的\r\n\r\n"_s).value());
+    // Line and paragraph separators of a text box, and a lone CR, are line breaks too.
+    QVERIFY(!appendReport(dir.path(), name, u"a\u2028b\u2029c\rd"_s));
+    QCOMPARE(
+        fileBytes(path),
+        QByteArray("old\r\n") +
+            gbk::encode(u"03月份个人理财情况统计\r\n\r\n收入情况明细表：\r\n\r\n改过的\r\n\r\na\r\nb\r\nc\r\nd\r\n"_s)
+                .value());
 
     // A missing file is created; a name with folder parts is relative to the program directory.
     QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
