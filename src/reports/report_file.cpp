@@ -21,8 +21,8 @@ QString defaultReportFileName()
 ReportTarget reportTarget(const QString& programDir, const QString& name)
 {
     if (fieldtext::hasControlCharacter(name))
-        return {{}, u"文件名中不能含有换行等控制字符，不能保存。"_s};
-    const QString outside = u"统计结果只能保存在程序目录之内，请只输入文件名，不能保存。"_s;
+        return {{}, u"文件名中不能含有换行、制表符等控制字符。"_s};
+    const QString outside = u"统计结果只能保存在程序目录之内：文件名不能以 / 开头，也不能用 .. 走出程序目录。"_s;
     if (QDir::isAbsolutePath(name))
         return {{}, outside};
     const QDir folder(programDir);

@@ -31,7 +31,6 @@ ReportWindow::ReportWindow(const QString& programDir, const ImageStore& images)
 
     auto* defaultName = new PictureButton(u"Picture23"_s, this);
     defaultName->setPictures(images.picture(23), images.picture(24));
-    defaultName->setToolTip(u"以当天日期命名"_s);
     placeTwips(defaultName, 3030, 3165, 1080, 240);
     connect(defaultName, &PictureButton::clicked, this, [this] { m_name->setText(defaultReportFileName()); });
 
