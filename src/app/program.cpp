@@ -113,7 +113,7 @@ StatisticsScreen* Program::statisticsScreen()
         m_statistics = std::make_unique<StatisticsScreen>(m_session.store(), m_images);
         m_statistics->giveHandCursors(m_images.handCursor());
         placeBesideMain(m_statistics.get());
-        // Opening the statistics screen hides the entry screens that exist.
+        // Its creation steps hide the entry screens that exist.
         for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
             if (screen)
                 screen->hide();
