@@ -1,12 +1,16 @@
 // Window timings on the offscreen platform: the login screen shown, the anonymous
-// login up to the summary shown with 100001 + 100001 records, and one add through the
-// income screen at the end of a nearly full table.
+// login up to the summary shown with 100001 + 100001 records, one add through the
+// income screen at the end of a nearly full table, a year report shown in the
+// statistics screen and the month curve opened over the full ledger.
 #include "bench_data.h"
+#include "bench_years.h"
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
 #include "app/session.h"
 #include "entry/entry_screen.h"
+#include "reports/month_curve_window.h"
+#include "reports/statistics_screen.h"
 #include "shell/main_window.h"
 #include "shell/program_group.h"
 #include "ui/look.h"
@@ -18,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +140,66 @@ void BM_DesktopMenuEntry(benchmark::State& state)
     }
 }
 
+// A run logged in anonymously on the ledger of a folder.
+struct Run
+{
+    std::unique_ptr<Session> session;
+    std::unique_ptr<Program> program;
+
+    explicit Run(const QString& dir)
+        : session(std::make_unique<Session>(QDir(dir).filePath(u"tallumo"_s))),
+          program(std::make_unique<Program>(*session))
+    {
+        program->start();
+        LoginScreen* login = program->loginScreen();
+        QTest::mouseClick(login->findChild<QWidget*>(u"Label1"_s), Qt::LeftButton);
+        QTest::mouseClick(login->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
+        QTest::mouseClick(login->findChild<QWidget*>(u"Picture1"_s), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+};
+
+// The year report through the statistics screen, built and shown in Text10, over
+// 100001 + 100001 records of state.range(0) years (30: about 1/30 listed; 1: all).
+void BM_YearReportShown(benchmark::State& state)
+{
+    const YearLedger ledger(kLedgerSlots, int(state.range(0)));
+    Run run(ledger.dir.path());
+    QTest::mouseClick(run.program->mainWindow()->findChild<QWidget*>(u"Label4"_s), Qt::LeftButton);
+    StatisticsScreen* screen = run.program->statisticsScreen();
+    screen->findChild<QComboBox*>(u"Combo5"_s)->setEditText(u"2000"_s);
+    QWidget* yearButton = screen->findChild<QWidget*>(u"Picture3"_s);
+    auto* box = screen->findChild<QPlainTextEdit*>(u"Text10"_s);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        box->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    if (!box->toPlainText().startsWith(u"2000年个人理财情况统计"_s))
+        state.SkipWithError("no report shown");
+    state.counters["lines"] = double(box->blockCount());
+}
+
+// Opening the month curve from the main window over the full ledger: the window
+// created, the daily totals summed and both curves painted.
+void BM_OpenMonthCurve(benchmark::State& state)
+{
+    Run run(full().dir.path());
+    QWidget* curveLabel = run.program->mainWindow()->findChild<QWidget*>(u"Label5"_s);
+    for (auto _ : state) {
+        QTest::mouseClick(curveLabel, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        run.program->monthCurveWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_DesktopMenuEntry)
@@ -143,6 +208,20 @@ BENCHMARK(BM_DesktopMenuEntry)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_YearReportShown)
+    ->Arg(30)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_OpenMonthCurve)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_StartToLoginShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();

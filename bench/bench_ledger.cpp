@@ -1,12 +1,15 @@
 // Ledger benchmarks on generated data: a full ledger of 100001 income and 100001
 // expense records, and a small one of 1000 records per side.
 #include "bench_data.h"
+#include "bench_years.h"
 
 #include "base/clock.h"
 #include "base/daily_backup.h"
 #include "base/gbk.h"
 #include "base/text_lines.h"
 #include "ledger/ledger_store.h"
+#include "reports/month_curve.h"
+#include "reports/period_report.h"
 #include "shell/installation.h"
 
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -118,8 +122,52 @@ void BM_LoadSmallLedger(benchmark::State& state)
     }
 }
 
+// The period report as text over 100001 + 100001 records: state.range(0) years of
+// records, the year report for the first of them (30: about 1/30 listed; 1: all).
+const LedgerStore& yearStore(int years)
+{
+    static std::map<int, LoadOutcome> loaded;
+    auto it = loaded.find(years);
+    if (it == loaded.end()) {
+        const YearLedger ledger(kLedgerSlots, years);
+        it = loaded.emplace(years, loadLedger(ledger.dir.path())).first;
+    }
+    return it->second.store;
+}
+
+void BM_YearReportText(benchmark::State& state)
+{
+    const LedgerStore& store = yearStore(int(state.range(0)));
+    PeriodReportState report;
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const std::optional<QString> text = BuildPeriodReport(PeriodKind::Year, u"2000"_s, {1, 1}, store, report);
+        size = text->size();
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["chars"] = double(size);
+}
+
+// The 31 daily totals of one month over the full ledger.
+void BM_MonthDailyTotals(benchmark::State& state)
+{
+    static const LoadOutcome loaded = loadLedger(full().dir.path());
+    for (auto _ : state) {
+        const DailyTotals totals = monthDailyTotals(loaded.store, u"11"_s);
+        benchmark::DoNotOptimize(totals.income[0]);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_YearReportText)
+    ->Arg(30)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_MonthDailyTotals)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadFullLedger)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_FloorReadDecodeSplit)
     ->Unit(benchmark::kMillisecond)

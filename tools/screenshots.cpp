@@ -5,9 +5,13 @@
 #include "accounts/login_screen.h"
 #include "app/program.h"
 #include "app/session.h"
+#include "base/clock.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "ledger/ledger_store.h"
+#include "reports/month_curve_window.h"
+#include "reports/report_window.h"
+#include "reports/statistics_screen.h"
 #include "shell/help_window.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
@@ -16,6 +20,7 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -82,6 +87,8 @@ int main(int argc, char* argv[])
     QDir().mkpath(g_out);
     setMessageHook([](const QString& text) { QTextStream(stdout) << "message: " << text << Qt::endl; });
 
+    // The demo ledger is of December 2026; the month curve shows the month of "today".
+    Clock::setSource([] { return QDate(2026, 12, 19); });
     QTemporaryDir dir;
     // The main window writes the desktop menu entry: into the temporary folder, never
     // into the real home.
@@ -170,5 +177,26 @@ int main(int argc, char* argv[])
     QFile icon(QDir(g_out).filePath(u"icon.png"_s));
     if (icon.open(QIODevice::WriteOnly))
         icon.write(program.images().programIconPng(64));
+    // The statistics screen with this month's report.
+    QTest::mouseClick(child<QWidget>(main, u"Label4"_s), Qt::LeftButton);
+    StatisticsScreen* statistics = program.statisticsScreen();
+    QComboBox* months = child<QComboBox>(statistics, u"Combo3"_s);
+    months->setCurrentIndex(months->findText(u"12"_s));
+    QTest::mouseClick(child<QWidget>(statistics, u"Picture1"_s), Qt::LeftButton);
+    shoot(statistics, u"statistics"_s);
+
+    // The big window after saving the report under the default name.
+    QTest::mouseClick(child<QWidget>(statistics, u"Picture5"_s), Qt::LeftButton);
+    ReportWindow* report = program.reportWindow();
+    QTest::mouseClick(child<QWidget>(report, u"Picture23"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(report, u"Picture2"_s), Qt::LeftButton);
+    shoot(report, u"report"_s);
+    child<QLineEdit>(report, u"Text2"_s)->setText(u"nowhere/报表.txt"_s);
+    QTest::mouseClick(child<QWidget>(report, u"Picture2"_s), Qt::LeftButton);
+    shoot(report, u"report_failed"_s);
+
+    // The month curve of the current month.
+    QTest::mouseClick(child<QWidget>(main, u"Label5"_s), Qt::LeftButton);
+    shoot(program.monthCurveWindow(), u"month_curve"_s);
     return 0;
 }

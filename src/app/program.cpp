@@ -5,6 +5,9 @@
 #include "app/session.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
+#include "reports/month_curve_window.h"
+#include "reports/report_window.h"
+#include "reports/statistics_screen.h"
 #include "reports/summary.h"
 #include "shell/help_window.h"
 #include "shell/installation.h"
@@ -12,6 +15,7 @@
 #include "shell/mini_window.h"
 #include "shell/program_group.h"
 #include "ui/message_box.h"
+#include "ui/twips.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +24,10 @@ using namespace Qt::StringLiterals;
 
 Program::Program(Session& session) : m_session(session) {}
 
-Program::~Program() = default;
+Program::~Program()
+{
+    delete m_curve;
+}
 
 void Program::start()
 {
@@ -55,6 +62,8 @@ MainWindow* Program::mainWindow()
         connect(m_main.get(), &MainWindow::accountClicked, this, &Program::openAccountEditor);
         connect(m_main.get(), &MainWindow::helpClicked, this, &Program::openHelp);
         connect(m_main.get(), &MainWindow::miniClicked, this, &Program::switchToMini);
+        connect(m_main.get(), &MainWindow::statisticsClicked, this, &Program::openStatisticsScreen);
+        connect(m_main.get(), &MainWindow::monthCurveClicked, this, &Program::openMonthCurve);
     }
     return m_main.get();
 }
@@ -69,9 +78,11 @@ EntryScreen* Program::entryScreen(Side side)
             side, m_session.store(), [this, side] { return warnAboutBackups(m_session.saveRecords(side)); }, m_images);
         screen->giveHandCursors(m_images.handCursor());
         placeBesideMain(screen.get());
-        // A screen opening hides the other one.
+        // A screen opening hides the other one and the statistics screen.
         if (EntryScreen* other = (side == Side::Income ? m_expense : m_income).get())
             other->hide();
+        if (StatisticsScreen* statistics = statisticsScreen())
+            statistics->hide();
         connect(screen.get(), &EntryScreen::committed, this, &Program::RefreshSummary);
         connect(screen.get(), &EntryScreen::categoryEditorRequested, this, [this, side] { openCategoryEditor(side); });
     }
@@ -90,6 +101,8 @@ CategoryEditorWindow* Program::categoryEditor()
         placeBesideMain(m_categories.get());
         if (m_expense)
             m_expense->hide();
+        if (StatisticsScreen* statistics = statisticsScreen())
+            statistics->hide();
         // CUNPAN / CUNPANa refill the matching entry screen's choices.
         connect(m_categories.get(), &CategoryEditorWindow::categoriesSaved, this, [this](Side side) {
             if (EntryScreen* screen = entryScreen(side))
@@ -103,11 +116,14 @@ AccountEditorWindow* Program::accountEditor()
 {
     if (!m_accountEditor) {
         m_accountEditor = std::make_unique<AccountEditorWindow>(
-            m_session.accounts(), m_session.account(), [this] { return m_session.saveAccounts(); }, m_images);
+            m_session.accounts(), m_session.account(), [this] { return warnAboutBackups(m_session.saveAccounts()); },
+            m_images);
         m_accountEditor->giveHandCursors(m_images.handCursor());
         placeBesideMain(m_accountEditor.get());
         if (m_expense)
             m_expense->hide();
+        if (m_statistics)
+            m_statistics->hide();
         m_accountEditor->showCurrentAccount();
     }
     return m_accountEditor.get();
@@ -118,7 +134,9 @@ HelpWindow* Program::helpWindow()
     if (!m_help) {
         m_help = std::make_unique<HelpWindow>(m_images);
         m_help->giveHandCursors(m_images.handCursor());
-        for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
+        // Its creation steps hide the income screen, the statistics screen and the
+        // expense screen, in that order.
+        for (QWidget* screen : std::initializer_list<QWidget*>{m_income.get(), m_statistics.get(), m_expense.get()}) {
             if (screen)
                 screen->hide();
         }
@@ -135,6 +153,44 @@ MiniWindow* Program::miniWindow()
         connect(m_mini.get(), &MiniWindow::restoreClicked, this, &Program::restoreFromMini);
     }
     return m_mini.get();
+}
+
+StatisticsScreen* Program::statisticsScreen()
+{
+    if (!m_statistics) {
+        if (!ensureLedgerLoaded())
+            return nullptr;
+        m_statistics = std::make_unique<StatisticsScreen>(m_session.store(), m_images);
+        m_statistics->giveHandCursors(m_images.handCursor());
+        placeBesideMain(m_statistics.get());
+        // Its creation steps hide the entry screens that exist.
+        for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
+            if (screen)
+                screen->hide();
+        }
+        connect(m_statistics.get(), &StatisticsScreen::bigWindowRequested, this, &Program::openReportWindow);
+    }
+    return m_statistics.get();
+}
+
+ReportWindow* Program::reportWindow()
+{
+    if (!m_report) {
+        m_report = std::make_unique<ReportWindow>(m_session.programDir(), m_images);
+        placeBesideMain(m_report.get());
+    }
+    return m_report.get();
+}
+
+MonthCurveWindow* Program::monthCurveWindow()
+{
+    if (!m_curve) {
+        m_curve = new MonthCurveWindow;
+        // Forgotten at once on closing, so the next use creates a new window even before
+        // the closed one is deleted.
+        connect(m_curve, &MonthCurveWindow::closing, this, [this] { m_curve = nullptr; });
+    }
+    return m_curve;
 }
 
 void Program::placeBesideMain(QWidget* window)
@@ -179,8 +235,11 @@ void Program::switchToMini()
     accountEditor()->hide();
     mainWindow()->hide();
     helpWindow()->hide();
-    for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
-        if (screen)
+    monthCurveWindow()->hide();
+    if (StatisticsScreen* statistics = statisticsScreen())
+        statistics->hide();
+    for (Side side : {Side::Income, Side::Expense}) {
+        if (EntryScreen* screen = entryScreen(side))
             screen->hide();
     }
     miniWindow()->showInFront();
@@ -201,6 +260,41 @@ void Program::openCategoryEditor(Side side)
     editor->showInFront();
     editor->setLeftTwips(screen->leftTwips());
     editor->openOn(side);
+}
+
+void Program::openStatisticsScreen()
+{
+    StatisticsScreen* screen = statisticsScreen();
+    if (!screen)
+        return;
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(screen->widthTwips());
+    screen->showInFront();
+    screen->moveTwips(left, main->topTwips());
+}
+
+void Program::openReportWindow()
+{
+    ReportWindow* report = reportWindow();
+    MainWindow* main = mainWindow();
+    report->move(main->x() + main->width(), main->y());
+    report->showInFront();
+    if (StatisticsScreen* statistics = statisticsScreen())
+        report->showReport(statistics->reportText());
+}
+
+void Program::openMonthCurve()
+{
+    if (!ensureLedgerLoaded())
+        return;
+    MonthCurveWindow* curve = monthCurveWindow();
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(pixelsToTwips(curve->width()));
+    curve->move(twipsToPixels(left), main->y());
+    curve->show();
+    curve->raise();
+    curve->activateWindow();
+    curve->DrawMonthCurve(m_session.store(), m_session.currentMonth(), m_session.todayText());
 }
 
 void Program::anonymousLogin()

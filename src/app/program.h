@@ -4,6 +4,7 @@
 #include "ui/image_store.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -15,8 +16,11 @@ class HelpWindow;
 class LoginScreen;
 class MainWindow;
 class MiniWindow;
+class MonthCurveWindow;
+class ReportWindow;
 class Session;
 class SkinnedWindow;
+class StatisticsScreen;
 
 // Owns the windows of one run. Each window is created on first use, hidden, runs its
 // creation steps once, and is only hidden and shown afterwards.
@@ -44,6 +48,12 @@ public:
     AccountEditorWindow* accountEditor();
     HelpWindow* helpWindow();
     MiniWindow* miniWindow();
+    // tongji, created with the ledger (the entry screens hide it when they are created).
+    StatisticsScreen* statisticsScreen();
+    // chuli, the big window of the statistics screen.
+    ReportWindow* reportWindow();
+    // quxm; closing it destroys it, and the next use creates it again.
+    MonthCurveWindow* monthCurveWindow();
 
     // Opens an entry screen beside the main window, the pair centred on the screen.
     void openEntryScreen(Side side);
@@ -56,6 +66,12 @@ public:
     void switchToMini();
     // Hides the mini window and shows the main window alone.
     void restoreFromMini();
+    // Opens the statistics screen beside the main window, the pair centred.
+    void openStatisticsScreen();
+    // DCK: shows the big window over the statistics screen with a copy of its report.
+    void openReportWindow();
+    // Opens the month curve beside the main window, the pair centred, then draws it.
+    void openMonthCurve();
 
     // Shows the main window; its first showing runs its opening steps, which load
     // the ledger of the current account.
@@ -93,6 +109,10 @@ private:
     std::unique_ptr<AccountEditorWindow> m_accountEditor;
     std::unique_ptr<HelpWindow> m_help;
     std::unique_ptr<MiniWindow> m_mini;
+    std::unique_ptr<StatisticsScreen> m_statistics;
+    std::unique_ptr<ReportWindow> m_report;
+    // Owned by itself: the window deletes itself when the person closes it.
+    QPointer<MonthCurveWindow> m_curve;
     bool m_mainOpened = false;
     bool m_loading = false;
 };

@@ -14,6 +14,8 @@ enum class Backdrop {
     AccountEditor,  // Mima, 373 x 273 px
     Help,           // help, 374 x 273 px
     Mini,           // MINI, 255 x 30 px
+    Statistics,     // tongji, 373 x 273 px
+    ReportWindow,   // chuli, 373 x 273 px
 };
 
 // Pictures that windows carry from their design rather than from the numbered set.
@@ -21,6 +23,7 @@ enum class DesignPicture {
     CloseArrow,     // 23 x 23 px: a yellow arrow pointing left on blue
     CategoryButton, // 72 x 16 px: 修改类别
     ExitButton,     // 72 x 18 px: 退出
+    SaveButton,     // 68 x 16 px: 保存
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

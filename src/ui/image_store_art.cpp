@@ -874,6 +874,34 @@ QPixmap programIcon(int pixels)
     return pm;
 }
 
+// The statistics screen: three framed rows for month, quarter and year, a row for the
+// options, and the report box below.
+void drawStatistics(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(373, 273), s);
+    paintTitle(p, s, u"收支统计"_s, 17, u"月度 · 季度 · 年度报表"_s);
+    paintSeparator(p, 18, 355, 43, s.line);
+    for (int i = 0; i < 3; ++i)
+        paintRow(p, QRectF(24, 50 + 28 * i, 325, 25), s);
+    paintPanel(p, QRectF(24, 134, 325, 24), s.line, 120);
+}
+
+// The big window: the report fills the upper part; the file name row and the status
+// line lie below it.
+void drawReportWindow(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(373, 273), s);
+    paintTitle(p, s, u"统计结果"_s, 17, u"查看与保存"_s);
+    paintSeparator(p, 18, 355, 43, s.line);
+    paintRow(p, QRectF(24, 206, 325, 26), s);
+    p.setFont(cjk(12, true));
+    p.setPen(kInk);
+    textLeft(p, 31, 219, u"文件名"_s);
+    paintPanel(p, QRectF(24, 236, 325, 30), s.line, 200);
+}
+
 // ---------------------------------------------------------------------------------------
 // The close arrow and the hand cursor
 // ---------------------------------------------------------------------------------------
@@ -1042,6 +1070,12 @@ QPixmap backdrop(Backdrop which, qreal ratio)
     case Backdrop::Mini:
         drawMini(p);
         break;
+    case Backdrop::Statistics:
+        drawStatistics(p);
+        break;
+    case Backdrop::ReportWindow:
+        drawReportWindow(p);
+        break;
     }
     p.end();
     return pm;
@@ -1056,6 +1090,8 @@ QPixmap design(DesignPicture which, qreal ratio)
         return button({72, 16}, ratio, u"修改类别"_s, false);
     case DesignPicture::ExitButton:
         return button({72, 18}, ratio, u"退出"_s, false);
+    case DesignPicture::SaveButton:
+        return button({68, 16}, ratio, u"保存"_s, false);
     }
     return {};
 }
@@ -1081,6 +1117,8 @@ QSize backdropSize(Backdrop which)
     case Backdrop::ExpenseScreen:
     case Backdrop::CategoryEditor:
     case Backdrop::AccountEditor:
+    case Backdrop::Statistics:
+    case Backdrop::ReportWindow:
         return {373, 273};
     case Backdrop::Help:
         return {374, 273};
