@@ -9,8 +9,11 @@
 #include "shell/main_window.h"
 #include "ui/message_box.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -18,13 +21,19 @@ Program::Program(Session& session) : m_session(session) {}
 
 Program::~Program() = default;
 
-void Program::start()
+bool Program::start()
 {
+    if (auto refusal = m_session.claimInstallation()) {
+        showMessage(*refusal);
+        end();
+        return false;
+    }
     const SetupReport setup = ensureInstallation(m_session.programDir(), m_session.settings().anonymousPassword);
     if (setup.error) {
         showMessage(u"程序目录中缺少的文件无法创建，记账内容将无法保存。\n\n%1"_s.arg(*setup.error));
     }
     loginScreen()->showInFront();
+    return true;
 }
 
 LoginScreen* Program::loginScreen()
@@ -36,7 +45,8 @@ LoginScreen* Program::loginScreen()
             showMessage(u"用户文件无法读取，只能匿名登录。\n\n%1"_s.arg(*error));
         connect(m_login.get(), &LoginScreen::anonymousLoginClicked, this, &Program::anonymousLogin);
         connect(m_login.get(), &LoginScreen::userLoginClicked, this, &Program::userLogin);
-        connect(m_login.get(), &LoginScreen::exitClicked, this, &Program::end);
+        connect(m_login.get(), &LoginScreen::exitClicked, this, &Program::exit);
+        watchClosing(m_login.get());
     }
     return m_login.get();
 }
@@ -45,7 +55,8 @@ MainWindow* Program::mainWindow()
 {
     if (!m_main) {
         m_main = std::make_unique<MainWindow>(m_images);
-        connect(m_main.get(), &MainWindow::exitClicked, this, &Program::end);
+        connect(m_main.get(), &MainWindow::exitClicked, this, &Program::exit);
+        watchClosing(m_main.get());
         connect(m_main.get(), &MainWindow::incomeClicked, this, [this] { openEntryScreen(Side::Income); });
         connect(m_main.get(), &MainWindow::expenseClicked, this, [this] { openEntryScreen(Side::Expense); });
     }
@@ -61,6 +72,7 @@ EntryScreen* Program::entryScreen(Side side)
         screen = std::make_unique<EntryScreen>(
             side, m_session.store(), [this, side] { return m_session.saveRecords(side); }, m_images);
         screen->giveHandCursors(m_images.handCursor());
+        watchClosing(screen.get());
         placeBesideMain(screen.get());
         // A screen opening hides the other one.
         if (EntryScreen* other = (side == Side::Income ? m_expense : m_income).get())
@@ -80,6 +92,7 @@ CategoryEditorWindow* Program::categoryEditor()
             m_session.store(), [this] { return m_session.saveCategories(Side::Income); },
             [this] { return m_session.saveCategories(Side::Expense); }, m_images);
         m_categories->giveHandCursor(m_images.handCursor());
+        watchClosing(m_categories.get());
         placeBesideMain(m_categories.get());
         if (m_expense)
             m_expense->hide();
@@ -190,8 +203,52 @@ void Program::RefreshSummary()
     mainWindow()->showSummary(summaryText(m_session.store()));
 }
 
+void Program::exit()
+{
+    if (mayEnd())
+        end();
+}
+
+bool Program::mayEnd()
+{
+    if (!m_session.hasUnsavedChanges())
+        return true;
+    const QStringList lost = m_session.saveUnsavedChanges();
+    if (lost.isEmpty())
+        return true;
+    const QString text =
+        u"以下内容保存失败，现在退出将丢失这些修改：\n\n%1\n\n"
+        u"留在程序中可以先排除问题（例如腾出磁盘空间），修改会在下一次保存时写入。"_s.arg(lost.join(u'\n'));
+    return !askQuestion(text, u"留在程序中"_s, u"仍然退出"_s);
+}
+
+void Program::watchClosing(QWidget* window)
+{
+    window->installEventFilter(this);
+}
+
+bool Program::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close || m_ending)
+        return QObject::eventFilter(watched, event);
+    auto* window = qobject_cast<QWidget*>(watched);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool othersShown = std::any_of(windows.cbegin(), windows.cend(), [&](const QWidget* w) {
+        return w != window && w->isVisible() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip);
+    });
+    if (!window || !window->isVisible() || othersShown)
+        return QObject::eventFilter(watched, event);
+    if (!mayEnd()) {
+        event->ignore();
+        return true;
+    }
+    m_ending = true;
+    return QObject::eventFilter(watched, event);
+}
+
 void Program::end()
 {
+    m_ending = true;
     if (m_main)
         m_main->close();
     Q_EMIT ended();
