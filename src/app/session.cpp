@@ -99,7 +99,7 @@ std::optional<QString> Session::save(SavedFile file)
 {
     std::optional<QString> error = write(file);
     if (error)
-        m_unsaved[file] = *error;
+        m_unsaved.insert(file);
     else
         m_unsaved.erase(file);
     return error;
@@ -108,8 +108,8 @@ std::optional<QString> Session::save(SavedFile file)
 QStringList Session::saveUnsavedChanges()
 {
     QStringList lost;
-    const auto pending = m_unsaved;
-    for (const auto& [file, lastReason] : pending) {
+    const std::set<SavedFile> pending = m_unsaved;
+    for (SavedFile file : pending) {
         const std::optional<QString> error = save(file);
         if (!error)
             continue;

@@ -8,9 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class InstanceLock;
 
@@ -87,6 +87,6 @@ private:
     QString m_currentMonth;
     std::unique_ptr<InstanceLock> m_lock;
     QStringList m_removedLeftovers;
-    // The files whose last save failed, with the reason.
-    std::map<SavedFile, QString> m_unsaved;
+    // The files whose last save failed.
+    std::set<SavedFile> m_unsaved;
 };
