@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "base/clock.h"
+#include "base/file_replace.h"
 #include "shell/installation.h"
 #include "shell/instance_lock.h"
 
@@ -8,6 +9,15 @@
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString unreadableFileRefusal(const QString& problem)
+{
+    return u"程序目录中有不能读取的文件，为避免丢失记录，程序将退出。\n\n%1"_s.arg(problem);
+}
+
+} // namespace
 
 Session::Session(const QString& programFilePath)
     : m_programFilePath(programFilePath), m_programDir(QFileInfo(programFilePath).absolutePath())
@@ -18,6 +28,9 @@ Session::~Session() = default;
 
 std::optional<QString> Session::claimInstallation()
 {
+    // The lock file is read when it is taken; a pipe in its place must not hold the start.
+    if (auto problem = fileKindProblem(QDir(m_programDir).filePath(InstanceLock::fileName())))
+        return unreadableFileRefusal(*problem);
     m_lock = std::make_unique<InstanceLock>(m_programDir);
     switch (m_lock->acquire()) {
     case InstanceLock::State::Busy: {
@@ -36,7 +49,7 @@ std::optional<QString> Session::claimInstallation()
         break;
     }
     if (auto problem = installationFileProblem(m_programDir))
-        return u"程序目录中有不能读取的文件，为避免丢失记录，程序将退出。\n\n%1"_s.arg(*problem);
+        return unreadableFileRefusal(*problem);
     m_settings = InstallationSettings::load(m_programDir);
     return std::nullopt;
 }

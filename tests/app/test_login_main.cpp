@@ -344,6 +344,7 @@ void TestLoginMain::oddFileEndsTheStart_data()
     QTest::addColumn<QString>("target"); // a link's target; empty for a named pipe
     QTest::newRow("pipe as user.ini") << u"user.ini"_s << QString();
     QTest::newRow("pipe as sz.ini") << u"sz.ini"_s << QString();
+    QTest::newRow("pipe as the lock file") << u"tallumo.lock"_s << QString();
     QTest::newRow("user.ini linked to /dev/zero") << u"user.ini"_s << u"/dev/zero"_s;
 }
 
