@@ -2,6 +2,7 @@
 // expense records, and a small one of 1000 records per side.
 #include "bench_data.h"
 
+#include "app/session.h"
 #include "base/gbk.h"
 #include "base/text_lines.h"
 #include "ledger/ledger_store.h"
@@ -81,6 +82,19 @@ void BM_LoadSmallLedger(benchmark::State& state)
     }
 }
 
+// The first step of every start: the lock taken, the 20 ledger folders searched for
+// leftovers, the 83 files of a complete installation checked; the lock released.
+void BM_ClaimInstallation(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    ensureInstallation(dir.path(), u"mirabolt"_s);
+    for (auto _ : state) {
+        Session session(QDir(dir.path()).filePath(u"tallumo"_s));
+        if (session.claimInstallation())
+            state.SkipWithError("the installation was refused");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadFullLedger)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
@@ -92,4 +106,5 @@ BENCHMARK(BM_FloorReadDecodeSplit)
 BENCHMARK(BM_SaveIncomeFull)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadSmallLedger)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
+BENCHMARK(BM_ClaimInstallation)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK_MAIN();
