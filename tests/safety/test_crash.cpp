@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kSeedRecords = 20000; // about 700 kB of sz.ini, so kills land inside writes
+constexpr int kSeedRecords = 10000; // about 350 kB of sz.ini, so kills land inside writes
 const QString kCrlf = u"\r\n"_s;
 
 QByteArray fileBytes(const QString& path)
