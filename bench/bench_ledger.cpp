@@ -3,6 +3,7 @@
 #include "bench_data.h"
 #include "bench_years.h"
 
+#include "app/session.h"
 #include "base/clock.h"
 #include "base/daily_backup.h"
 #include "base/gbk.h"
@@ -158,6 +159,19 @@ void BM_MonthDailyTotals(benchmark::State& state)
     }
 }
 
+// The first step of every start: the lock taken, the 20 ledger folders searched for
+// leftovers, the 83 files of a complete installation checked; the lock released.
+void BM_ClaimInstallation(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    ensureInstallation(dir.path(), u"mirabolt"_s);
+    for (auto _ : state) {
+        Session session(QDir(dir.path()).filePath(u"tallumo"_s));
+        if (session.claimInstallation())
+            state.SkipWithError("the installation was refused");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_YearReportText)
@@ -183,4 +197,5 @@ BENCHMARK(BM_SaveIncomeFirstOfDay)
 BENCHMARK(BM_BackupCopyFull)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadSmallLedger)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
+BENCHMARK(BM_ClaimInstallation)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK_MAIN();

@@ -198,5 +198,34 @@ int main(int argc, char* argv[])
     // The month curve of the current month.
     QTest::mouseClick(child<QWidget>(main, u"Label5"_s), Qt::LeftButton);
     shoot(program.monthCurveWindow(), u"month_curve"_s);
+
+    // The two boxes of a run's start and end: a second copy refused, and the question at
+    // exit when a failed save fails again. Each is grabbed while it is up, then closed.
+    auto shootNextBox = [](const QString& name) {
+        QTimer::singleShot(300, [name] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                shoot(box, name);
+                box->close();
+            }
+        });
+    };
+    setMessageHook({});
+    {
+        Session secondSession(QDir(dir.path()).filePath(u"tallumo"_s));
+        Program second(secondSession);
+        shootNextBox(u"second_copy"_s);
+        second.start();
+    }
+    setMessageHook([](const QString& text) { QTextStream(stdout) << "message: " << text << Qt::endl; });
+    QFile::remove(QDir(dir.path()).filePath(u"sz.ini"_s));
+    QDir(dir.path()).mkpath(u"sz.ini/blocker"_s);
+    QTest::mouseClick(child<QWidget>(main, u"Label2"_s), Qt::LeftButton);
+    child<QLineEdit>(income, u"Text2"_s)->setText(u"20261212"_s);
+    child<QLineEdit>(income, u"Text1"_s)->setText(u"260"_s);
+    child<QComboBox>(income, u"Combo1"_s)->setEditText(u"奖金"_s);
+    child<QLineEdit>(income, u"Text3"_s)->setText(u"年终奖的一部分"_s);
+    QTest::mouseClick(child<QWidget>(income, u"Picture4"_s), Qt::LeftButton);
+    shootNextBox(u"exit_question"_s);
+    QTest::mouseClick(child<QWidget>(main, u"Label8"_s), Qt::LeftButton);
     return 0;
 }

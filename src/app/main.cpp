@@ -2,9 +2,12 @@
 #include "app/program.h"
 #include "app/session.h"
 #include "ui/look.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -26,10 +29,22 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     applyLook(app);
 
+    // For tests of the whole program: TALLUMO_MESSAGES_TO_STDERR=1 writes the text of each
+    // message box to standard error instead of showing it, and answers each question with
+    // its first (safe) answer.
+    if (qEnvironmentVariableIntValue("TALLUMO_MESSAGES_TO_STDERR") == 1) {
+        setMessageHook([](const QString& text) { std::fprintf(stderr, "%s\n", qUtf8Printable(text)); });
+        setQuestionHook([](const QString& text) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+            return true;
+        });
+    }
+
     Session session(QCoreApplication::applicationFilePath());
     Program program(session);
     QObject::connect(&program, &Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    program.start();
+    if (!program.start())
+        return 1;
 
     // For start-up timing: TALLUMO_QUIT_AFTER_SHOWN=1 ends the run as soon as the login
     // screen has been painted for the first time.

@@ -17,8 +17,11 @@
 #include "ui/message_box.h"
 #include "ui/twips.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -29,13 +32,19 @@ Program::~Program()
     delete m_curve;
 }
 
-void Program::start()
+bool Program::start()
 {
+    if (auto refusal = m_session.claimInstallation()) {
+        showMessage(*refusal);
+        end();
+        return false;
+    }
     const SetupReport setup = ensureInstallation(m_session.programDir(), m_session.settings().anonymousPassword);
     if (setup.error) {
         showMessage(u"程序目录中缺少的文件无法创建，记账内容将无法保存。\n\n%1"_s.arg(*setup.error));
     }
     loginScreen()->showInFront();
+    return true;
 }
 
 LoginScreen* Program::loginScreen()
@@ -47,7 +56,8 @@ LoginScreen* Program::loginScreen()
             showMessage(u"用户文件无法读取，只能匿名登录。\n\n%1"_s.arg(*error));
         connect(m_login.get(), &LoginScreen::anonymousLoginClicked, this, &Program::anonymousLogin);
         connect(m_login.get(), &LoginScreen::userLoginClicked, this, &Program::userLogin);
-        connect(m_login.get(), &LoginScreen::exitClicked, this, &Program::end);
+        connect(m_login.get(), &LoginScreen::exitClicked, this, &Program::exit);
+        watchClosing(m_login.get());
     }
     return m_login.get();
 }
@@ -56,7 +66,8 @@ MainWindow* Program::mainWindow()
 {
     if (!m_main) {
         m_main = std::make_unique<MainWindow>(m_images);
-        connect(m_main.get(), &MainWindow::exitClicked, this, &Program::end);
+        connect(m_main.get(), &MainWindow::exitClicked, this, &Program::exit);
+        watchClosing(m_main.get());
         connect(m_main.get(), &MainWindow::incomeClicked, this, [this] { openEntryScreen(Side::Income); });
         connect(m_main.get(), &MainWindow::expenseClicked, this, [this] { openEntryScreen(Side::Expense); });
         connect(m_main.get(), &MainWindow::accountClicked, this, &Program::openAccountEditor);
@@ -77,6 +88,7 @@ EntryScreen* Program::entryScreen(Side side)
         screen = std::make_unique<EntryScreen>(
             side, m_session.store(), [this, side] { return warnAboutBackups(m_session.saveRecords(side)); }, m_images);
         screen->giveHandCursors(m_images.handCursor());
+        watchClosing(screen.get());
         placeBesideMain(screen.get());
         // A screen opening hides the other one and the statistics screen.
         if (EntryScreen* other = (side == Side::Income ? m_expense : m_income).get())
@@ -98,6 +110,7 @@ CategoryEditorWindow* Program::categoryEditor()
             m_session.store(), [this] { return warnAboutBackups(m_session.saveCategories(Side::Income)); },
             [this] { return warnAboutBackups(m_session.saveCategories(Side::Expense)); }, m_images);
         m_categories->giveHandCursor(m_images.handCursor());
+        watchClosing(m_categories.get());
         placeBesideMain(m_categories.get());
         if (m_expense)
             m_expense->hide();
@@ -379,8 +392,52 @@ void Program::RefreshSummary()
     mainWindow()->showSummary(summaryText(m_session.store()));
 }
 
+void Program::exit()
+{
+    if (mayEnd())
+        end();
+}
+
+bool Program::mayEnd()
+{
+    if (!m_session.hasUnsavedChanges())
+        return true;
+    const QStringList lost = m_session.saveUnsavedChanges();
+    if (lost.isEmpty())
+        return true;
+    const QString text =
+        u"以下内容保存失败，现在退出将丢失这些修改：\n\n%1\n\n"
+        u"留在程序中可以先排除问题（例如腾出磁盘空间），修改会在下一次保存时写入。"_s.arg(lost.join(u'\n'));
+    return !askQuestion(text, u"留在程序中"_s, u"仍然退出"_s);
+}
+
+void Program::watchClosing(QWidget* window)
+{
+    window->installEventFilter(this);
+}
+
+bool Program::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close || m_ending)
+        return QObject::eventFilter(watched, event);
+    auto* window = qobject_cast<QWidget*>(watched);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool othersShown = std::any_of(windows.cbegin(), windows.cend(), [&](const QWidget* w) {
+        return w != window && w->isVisible() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip);
+    });
+    if (!window || !window->isVisible() || othersShown)
+        return QObject::eventFilter(watched, event);
+    if (!mayEnd()) {
+        event->ignore();
+        return true;
+    }
+    m_ending = true;
+    return QObject::eventFilter(watched, event);
+}
+
 void Program::end()
 {
+    m_ending = true;
     if (m_main)
         m_main->close();
     Q_EMIT ended();

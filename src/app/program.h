@@ -31,8 +31,11 @@ public:
     explicit Program(Session& session);
     ~Program() override;
 
-    // Sets up what is missing of the installation and shows the login screen.
-    void start();
+    // Claims the installation for this run, sets up what is missing of it and shows the
+    // login screen. When the run may not go on (another copy runs, or a file of the
+    // installation must not be read) the person is told, the program ends, and this
+    // returns false; nothing has been written then.
+    bool start();
 
     Session& session() { return m_session; }
     const ImageStore& images() const { return m_images; }
@@ -81,8 +84,17 @@ public:
     bool ensureLedgerLoaded();
     // Rebuilds the summary of totals in the main window.
     void RefreshSummary();
+    // The exit areas (the main window's Label8, the login screen's exit): ends the
+    // program at once, unless a file's last save failed and fails again; then the person
+    // is told what would be lost and may stay.
+    void exit();
     // Ends the program at once.
     void end();
+
+protected:
+    // A window closed by the desktop: when it is the last one shown, the program ends,
+    // so it is an exit like the exit areas.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     void ended();
@@ -98,6 +110,10 @@ private:
     // Moves the main window so that it and the screen are centred as a pair, shows the
     // screen and puts it against the main window's right edge.
     void showBesideMain(SkinnedWindow* screen);
+    // Saves once more what failed to save; true when the program may end.
+    bool mayEnd();
+    // Lets the desktop's closing of this window pass through eventFilter.
+    void watchClosing(QWidget* window);
 
     Session& m_session;
     ImageStore m_images;
@@ -115,4 +131,5 @@ private:
     QPointer<MonthCurveWindow> m_curve;
     bool m_mainOpened = false;
     bool m_loading = false;
+    bool m_ending = false;
 };

@@ -1,30 +1,58 @@
 #include "app/session.h"
 
 #include "base/clock.h"
+#include "base/file_replace.h"
+#include "shell/installation.h"
+#include "shell/instance_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QString unreadableFileRefusal(const QString& problem)
+{
+    return u"程序目录中有不能读取的文件，为避免丢失记录，程序将退出。\n\n%1"_s.arg(problem);
+}
+
+} // namespace
+
 Session::Session(const QString& programFilePath)
-    : m_programFilePath(programFilePath), m_programDir(QFileInfo(programFilePath).absolutePath()),
-      m_settings(InstallationSettings::load(m_programDir)), m_backup(m_settings.backupDays)
+    : m_programFilePath(programFilePath), m_programDir(QFileInfo(programFilePath).absolutePath())
 {
 }
 
-void Session::backUp(const QString& path) const
-{
-    if (auto reason = m_backup.beforeWrite(path); reason && !m_backupFailure)
-        m_backupFailure = reason;
-}
+Session::~Session() = default;
 
-std::optional<QString> Session::takeBackupWarning()
+std::optional<QString> Session::claimInstallation()
 {
-    if (!m_backupFailure || m_backupWarned)
-        return std::nullopt;
-    m_backupWarned = true;
-    return u"今天的备份副本无法建立，存盘照常进行，但没有备份：\n%1"_s.arg(*m_backupFailure);
+    // The lock file is read when it is taken; a pipe in its place must not hold the start.
+    if (auto problem = fileKindProblem(QDir(m_programDir).filePath(InstanceLock::fileName())))
+        return unreadableFileRefusal(*problem);
+    m_lock = std::make_unique<InstanceLock>(m_programDir);
+    switch (m_lock->acquire()) {
+    case InstanceLock::State::Busy: {
+        const QString owner = m_lock->ownerPid() > 0 ? u"（进程号 %1）"_s.arg(m_lock->ownerPid()) : QString();
+        return u"本程序已经在运行%1。\n\n同一个程序目录只能由一个正在运行的本程序使用，"
+               u"否则两边的修改会互相覆盖。请使用已经打开的窗口。"_s.arg(owner);
+    }
+    case InstanceLock::State::Held:
+        // No save of this installation can be under way now: whatever temporary copies
+        // lie beside its files were left by a run that ended during a save.
+        m_removedLeftovers = removeSaveLeftovers(m_programDir);
+        break;
+    case InstanceLock::State::Unlockable:
+        // A folder where not even the lock file can be made takes no save either, so a
+        // second copy could not overwrite anything; the run goes on without the lock.
+        break;
+    }
+    if (auto problem = installationFileProblem(m_programDir))
+        return unreadableFileRefusal(*problem);
+    m_settings = InstallationSettings::load(m_programDir);
+    m_backup = DailyBackup(m_settings.backupDays);
+    return std::nullopt;
 }
 
 std::optional<QString> Session::loadAccounts()
@@ -34,10 +62,9 @@ std::optional<QString> Session::loadAccounts()
     return read.error;
 }
 
-std::optional<QString> Session::saveAccounts() const
+std::optional<QString> Session::saveAccounts()
 {
-    backUp(QDir(m_programDir).filePath(u"user.ini"_s));
-    return writeAccountFile(QDir(m_programDir).filePath(u"user.ini"_s), m_accounts, m_settings.anonymousPassword);
+    return save(SavedFile::Accounts);
 }
 
 QString Session::ledgerDirectory() const
@@ -56,16 +83,103 @@ std::optional<QString> Session::loadLedger(const LoadProgress& progress)
     return out.error;
 }
 
-std::optional<QString> Session::saveRecords(Side side) const
+std::optional<QString> Session::saveRecords(Side side)
 {
-    backUp(QDir(ledgerDirectory()).filePath(ledgerFileName(recordFileOf(side))));
-    return ::saveRecords(ledgerDirectory(), side, m_store.table(side));
+    return save(side == Side::Income ? SavedFile::IncomeRecords : SavedFile::ExpenseRecords);
 }
 
-std::optional<QString> Session::saveCategories(Side side) const
+std::optional<QString> Session::saveCategories(Side side)
 {
-    backUp(QDir(ledgerDirectory()).filePath(ledgerFileName(categoryFileOf(side))));
-    return ::saveCategories(ledgerDirectory(), side, m_store.categories(side), m_store.categorySource(side));
+    return save(side == Side::Income ? SavedFile::IncomeCategories : SavedFile::ExpenseCategories);
+}
+
+std::optional<QString> Session::write(SavedFile file) const
+{
+    switch (file) {
+    case SavedFile::IncomeRecords:
+        return ::saveRecords(ledgerDirectory(), Side::Income, m_store.table(Side::Income));
+    case SavedFile::ExpenseRecords:
+        return ::saveRecords(ledgerDirectory(), Side::Expense, m_store.table(Side::Expense));
+    case SavedFile::IncomeCategories:
+        return ::saveCategories(ledgerDirectory(), Side::Income, m_store.categories(Side::Income),
+                                m_store.categorySource(Side::Income));
+    case SavedFile::ExpenseCategories:
+        return ::saveCategories(ledgerDirectory(), Side::Expense, m_store.categories(Side::Expense),
+                                m_store.categorySource(Side::Expense));
+    case SavedFile::Accounts:
+        return writeAccountFile(QDir(m_programDir).filePath(u"user.ini"_s), m_accounts, m_settings.anonymousPassword);
+    }
+    return std::nullopt;
+}
+
+QString Session::pathOf(SavedFile file) const
+{
+    switch (file) {
+    case SavedFile::IncomeRecords:
+        return QDir(ledgerDirectory()).filePath(ledgerFileName(LedgerFile::Income));
+    case SavedFile::ExpenseRecords:
+        return QDir(ledgerDirectory()).filePath(ledgerFileName(LedgerFile::Expense));
+    case SavedFile::IncomeCategories:
+        return QDir(ledgerDirectory()).filePath(ledgerFileName(LedgerFile::IncomeCategories));
+    case SavedFile::ExpenseCategories:
+        return QDir(ledgerDirectory()).filePath(ledgerFileName(LedgerFile::ExpenseCategories));
+    case SavedFile::Accounts:
+        return QDir(m_programDir).filePath(u"user.ini"_s);
+    }
+    return {};
+}
+
+std::optional<QString> Session::save(SavedFile file)
+{
+    // The day's first write of a file keeps the file as it was; a backup that cannot be
+    // made never stops the save.
+    if (auto reason = m_backup.beforeWrite(pathOf(file)); reason && !m_backupFailure)
+        m_backupFailure = reason;
+    std::optional<QString> error = write(file);
+    if (error)
+        m_unsaved.insert(file);
+    else
+        m_unsaved.erase(file);
+    return error;
+}
+
+std::optional<QString> Session::takeBackupWarning()
+{
+    if (!m_backupFailure || m_backupWarned)
+        return std::nullopt;
+    m_backupWarned = true;
+    return u"今天的备份副本无法建立，存盘照常进行，但没有备份：\n%1"_s.arg(*m_backupFailure);
+}
+
+QStringList Session::saveUnsavedChanges()
+{
+    QStringList lost;
+    const std::set<SavedFile> pending = m_unsaved;
+    for (SavedFile file : pending) {
+        const std::optional<QString> error = save(file);
+        if (!error)
+            continue;
+        QString what;
+        switch (file) {
+        case SavedFile::IncomeRecords:
+            what = u"收入记录（sz.ini）"_s;
+            break;
+        case SavedFile::ExpenseRecords:
+            what = u"支出记录（zc.ini）"_s;
+            break;
+        case SavedFile::IncomeCategories:
+            what = u"收入类别（szlb.ini）"_s;
+            break;
+        case SavedFile::ExpenseCategories:
+            what = u"支出类别（zclb.ini）"_s;
+            break;
+        case SavedFile::Accounts:
+            what = u"用户名和密码（user.ini）"_s;
+            break;
+        }
+        lost.append(u"%1：%2"_s.arg(what, *error));
+    }
+    return lost;
 }
 
 void Session::recordToday()

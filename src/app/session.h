@@ -7,8 +7,13 @@
 #include "shell/settings.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <set>
+
+class InstanceLock;
 
 // Everything one run of the program knows: where it lives, the accounts, who logged
 // in, and the ledger of that account.
@@ -17,6 +22,16 @@ class Session
 public:
     // programFilePath is the program's own file; the program directory is its folder.
     explicit Session(const QString& programFilePath);
+    ~Session();
+
+    // The first step of a run, before anything of the installation is read or written:
+    // takes the installation's lock (a second running copy is refused), removes the
+    // leftovers of saves interrupted by a crash, refuses files that are pipes, devices or
+    // too large, and reads the settings. Returns why the run must end, in words for the
+    // person; nothing when it may go on.
+    std::optional<QString> claimInstallation();
+    // The temporary copies removed by claimInstallation().
+    const QStringList& removedLeftovers() const { return m_removedLeftovers; }
 
     const QString& programDir() const { return m_programDir; }
     const QString& programFilePath() const { return m_programFilePath; }
@@ -27,7 +42,7 @@ public:
     AccountTable& accounts() { return m_accounts; }
     const AccountTable& accounts() const { return m_accounts; }
     // Writes the account table to user.ini.
-    std::optional<QString> saveAccounts() const;
+    std::optional<QString> saveAccounts();
 
     CurrentAccount& account() { return m_account; }
     const CurrentAccount& account() const { return m_account; }
@@ -44,8 +59,14 @@ public:
     const LedgerStore& store() const { return m_store; }
 
     // Rewrite one ledger file from the store.
-    std::optional<QString> saveRecords(Side side) const;
-    std::optional<QString> saveCategories(Side side) const;
+    std::optional<QString> saveRecords(Side side);
+    std::optional<QString> saveCategories(Side side);
+
+    // Whether a file's last save failed, so that memory holds changes the disk lacks.
+    bool hasUnsavedChanges() const { return !m_unsaved.empty(); }
+    // Saves once more each file whose last save failed. Returns, one line per file that
+    // failed again, what it holds and why; empty when everything is on disk now.
+    QStringList saveUnsavedChanges();
 
     // Why the day's backup copy of a file could not be made, once per run: the first
     // time it fails. Saves go on without the copy.
@@ -57,7 +78,11 @@ public:
     const QString& currentMonth() const { return m_currentMonth; }
 
 private:
-    void backUp(const QString& path) const;
+    // The files a run writes, each with the routine that writes it.
+    enum class SavedFile { IncomeRecords, ExpenseRecords, IncomeCategories, ExpenseCategories, Accounts };
+    std::optional<QString> save(SavedFile file);
+    std::optional<QString> write(SavedFile file) const;
+    QString pathOf(SavedFile file) const;
 
     QString m_programFilePath;
     QString m_programDir;
@@ -66,11 +91,14 @@ private:
     CurrentAccount m_account;
     LedgerStore m_store;
     bool m_ledgerLoaded = false;
-    // Backups are bookkeeping of the saves, which are const towards what the run knows.
-    mutable DailyBackup m_backup;
-    mutable std::optional<QString> m_backupFailure;
-    bool m_backupWarned = false;
-    QStringList m_loadNotices;
     QString m_todayText;
     QString m_currentMonth;
+    std::unique_ptr<InstanceLock> m_lock;
+    QStringList m_removedLeftovers;
+    // The files whose last save failed.
+    std::set<SavedFile> m_unsaved;
+    DailyBackup m_backup;
+    std::optional<QString> m_backupFailure;
+    bool m_backupWarned = false;
+    QStringList m_loadNotices;
 };

@@ -94,6 +94,32 @@ std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes)
     return std::nullopt;
 }
 
+namespace {
+
+QString notRegularText(const QString& path)
+{
+    return u"文件 %1 不是普通文件（可能是管道、设备或文件夹），程序不能读取它。"_s.arg(QDir::toNativeSeparators(path));
+}
+
+QString tooLargeText(const QString& path, qint64 size)
+{
+    return u"文件 %1 太大（%2 字节，上限为 %3 字节），不是本程序的文件。"_s.arg(QDir::toNativeSeparators(path))
+        .arg(size)
+        .arg(kMaxReadBytes);
+}
+
+// The refusal for a file of this kind and size, if any.
+std::optional<QString> kindProblem(const QString& path, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return notRegularText(path);
+    if (st.st_size > kMaxReadBytes)
+        return tooLargeText(path, qint64(st.st_size));
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> openForReading(QFile& file)
 {
     const QString path = file.fileName();
@@ -105,16 +131,13 @@ std::optional<QString> openForReading(QFile& file)
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return u"文件 %1 不是普通文件（可能是管道、设备或文件夹），程序不能读取它。"_s.arg(
-            QDir::toNativeSeparators(path));
+        return notRegularText(path);
     }
-    if (st.st_size > kMaxReadBytes) {
+    if (auto problem = kindProblem(path, st)) {
         ::close(fd);
-        return u"文件 %1 太大（%2 字节，上限为 %3 字节），不是本程序的文件。"_s.arg(QDir::toNativeSeparators(path))
-            .arg(qint64(st.st_size))
-            .arg(kMaxReadBytes);
+        return problem;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
@@ -124,6 +147,30 @@ std::optional<QString> openForReading(QFile& file)
         return fileErrorText(u"读取文件"_s, path, 0, file.errorString());
     }
     return std::nullopt;
+}
+
+std::optional<QString> fileKindProblem(const QString& path)
+{
+    struct stat st
+    {
+    };
+    // stat follows links; a missing file or a link to nothing is no concern here.
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return kindProblem(path, st);
+}
+
+bool isReplaceLeftover(const QString& name, const QString& fileName)
+{
+    constexpr qsizetype kRandomPart = 6;
+    if (name.size() != fileName.size() + 1 + kRandomPart || !name.startsWith(fileName) || name[fileName.size()] != u'.')
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    return true;
 }
 
 FileRead readWholeFile(const QString& path)

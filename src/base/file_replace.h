@@ -27,6 +27,16 @@ inline constexpr qint64 kMaxReadBytes = 512LL * 1024 * 1024;
 // Returns the reason when the file cannot or must not be read.
 std::optional<QString> openForReading(QFile& file);
 
+// The same refusal without opening anything: the reason when the file exists but is not
+// a regular file (after following links) or is larger than kMaxReadBytes. Nothing when
+// the file is missing or fine. Never blocks, whatever the file is.
+std::optional<QString> fileKindProblem(const QString& path);
+
+// Whether a file name is a temporary copy that replaceFile leaves behind when the
+// program is killed during a save: the file's name, a dot and six ASCII letters
+// (QSaveFile's pattern, e.g. "sz.ini.MsaKzF").
+bool isReplaceLeftover(const QString& name, const QString& fileName);
+
 // Reads a whole file. A missing file reads as empty; any other failure gives the reason.
 struct FileRead
 {

@@ -1,10 +1,15 @@
 #include "shell/installation.h"
 
 #include "accounts/account_file.h"
+#include "base/file_replace.h"
 #include "ledger/ledger_files.h"
+#include "shell/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -55,4 +60,64 @@ SetupReport ensureInstallation(const QString& programDir, const QString& anonymo
     for (int slot = 1; slot < kAccountSlots && !report.error; ++slot)
         ensureLedger(LedgerDirectory(programDir, QString(), QString::number(slot)), report);
     return report;
+}
+
+namespace {
+
+// The program directory and the 19 account directories.
+QStringList ledgerDirectories(const QString& programDir)
+{
+    QStringList dirs{programDir};
+    for (int slot = 1; slot < kAccountSlots; ++slot)
+        dirs.append(LedgerDirectory(programDir, QString(), QString::number(slot)));
+    return dirs;
+}
+
+constexpr LedgerFile kLedgerFiles[] = {LedgerFile::Income, LedgerFile::Expense, LedgerFile::IncomeCategories,
+                                       LedgerFile::ExpenseCategories};
+
+} // namespace
+
+QStringList installationFiles(const QString& programDir)
+{
+    const QDir dir(programDir);
+    QStringList files{dir.filePath(u"user.ini"_s), dir.filePath(InstallationSettings::fileName())};
+    for (const QString& ledgerDir : ledgerDirectories(programDir)) {
+        for (LedgerFile file : kLedgerFiles)
+            files.append(QDir(ledgerDir).filePath(ledgerFileName(file)));
+    }
+    return files;
+}
+
+std::optional<QString> installationFileProblem(const QString& programDir)
+{
+    for (const QString& path : installationFiles(programDir)) {
+        if (auto problem = fileKindProblem(path))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+QStringList removeSaveLeftovers(const QString& programDir)
+{
+    QStringList removed;
+    const QStringList dirs = ledgerDirectories(programDir);
+    for (const QString& ledgerDir : dirs) {
+        QStringList names;
+        for (LedgerFile file : kLedgerFiles)
+            names.append(ledgerFileName(file));
+        if (ledgerDir == programDir)
+            names.append(u"user.ini"_s);
+        const QDir dir(ledgerDir);
+        // Regular files only, links not followed: a link is never one of the leftovers.
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo& entry : entries) {
+            const QString name = entry.fileName();
+            const bool leftover =
+                std::any_of(names.cbegin(), names.cend(), [&](const QString& f) { return isReplaceLeftover(name, f); });
+            if (leftover && QFile::remove(entry.filePath()))
+                removed.append(entry.filePath());
+        }
+    }
+    return removed;
 }

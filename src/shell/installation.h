@@ -18,3 +18,19 @@ struct SetupReport
 // the four ledger files of the program directory and of user/user1 to user/user19.
 // An existing file is never touched.
 SetupReport ensureInstallation(const QString& programDir, const QString& anonymousPassword);
+
+// The files of an installation that the program reads: user.ini, the program settings,
+// and the four ledger files of the program directory and of user/user1 to user/user19.
+QStringList installationFiles(const QString& programDir);
+
+// Refuses an installation holding a file the program must not read: a pipe, a device,
+// a folder or a file larger than the program's limit. Returns the reason, naming the
+// first such file; nothing when every existing file is a regular file of sane size.
+// Opens nothing, so a pipe cannot make it wait.
+std::optional<QString> installationFileProblem(const QString& programDir);
+
+// Removes the temporary copies that an interrupted save leaves beside user.ini and
+// the ledger files (e.g. "sz.ini.MsaKzF"), and nothing else: only regular files whose
+// names follow that pattern exactly. Returns the paths removed. Only to be called while
+// the installation's lock is held, when no save of this installation can be under way.
+QStringList removeSaveLeftovers(const QString& programDir);

@@ -20,6 +20,12 @@ const QString kBoxStyle = u"QLabel { color: #1f2a22; background: transparent; fo
                           u" border-radius: 2px; padding: 3px 18px; min-width: 48px; font-size: 12px; }"
                           u"QPushButton:focus { border: 1px solid #2f6b3a; }"
                           u"QPushButton:pressed { background: #dfeedd; }"_s;
+
+QuestionHook& questionHook()
+{
+    static QuestionHook h;
+    return h;
+}
 } // namespace
 
 void setMessageHook(MessageHook h)
@@ -42,4 +48,23 @@ void showMessage(const QString& text, QWidget* parent)
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
+}
+
+void setQuestionHook(QuestionHook h)
+{
+    questionHook() = std::move(h);
+}
+
+bool askQuestion(const QString& text, const QString& firstAnswer, const QString& secondAnswer, QWidget* parent)
+{
+    if (questionHook())
+        return questionHook()(text);
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    QPushButton* first = box.addButton(firstAnswer, QMessageBox::AcceptRole);
+    box.addButton(secondAnswer, QMessageBox::DestructiveRole);
+    box.setDefaultButton(first);
+    box.setEscapeButton(first);
+    box.exec();
+    return box.clickedButton() == first;
 }

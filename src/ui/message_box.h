@@ -15,5 +15,15 @@ void showMessage(const QString& text, QWidget* parent = nullptr);
 using MessageHook = std::function<void(const QString& text)>;
 void setMessageHook(MessageHook hook);
 
+// The same box with two buttons, for a question: the first answer is the default and
+// the one Esc gives. Returns true when the person chose the first answer.
+bool askQuestion(const QString& text, const QString& firstAnswer, const QString& secondAnswer,
+                 QWidget* parent = nullptr);
+
+// Tests answer questions through a hook: it gets the text and returns true for the
+// first answer.
+using QuestionHook = std::function<bool(const QString& text)>;
+void setQuestionHook(QuestionHook hook);
+
 inline const QString kProgramTitle = QStringLiteral("Tallumo软件");
 inline const QString kOkCaption = QStringLiteral("确定");

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +42,8 @@ struct Fixture
     std::unique_ptr<Session> session;
     std::unique_ptr<Program> program;
     QStringList messages;
+    QStringList questions;
+    bool stay = true; // the answer to a question: stay in the program, or exit anyway
 
     // prepare may change the files of the program directory before the program starts.
     explicit Fixture(const std::function<void(const QDir&)>& prepare = {})
@@ -58,6 +61,10 @@ struct Fixture
             prepare(QDir(dir.path()));
 
         setMessageHook([this](const QString& text) { messages.append(text); });
+        setQuestionHook([this](const QString& text) {
+            questions.append(text);
+            return stay;
+        });
         session = std::make_unique<Session>(dir.filePath(u"tallumo"_s));
         program = std::make_unique<Program>(*session);
         program->start();
@@ -69,6 +76,7 @@ struct Fixture
     ~Fixture()
     {
         setMessageHook({});
+        setQuestionHook({});
         Clock::setSource({});
     }
 
@@ -121,6 +129,8 @@ private Q_SLOTS:
     void closeAndReopenKeepState();
     void categoryEditorAddsAndRenames();
     void foreignFilesSurviveAnAdd();
+    void failedSaveAtExit_data();
+    void failedSaveAtExit();
 };
 
 void TestEntryScreens::incomeRecordByKeyboardAlone()
@@ -388,6 +398,68 @@ void TestEntryScreens::foreignFilesSurviveAnAdd()
     expected += gbk::encode(u"20050316\r\n30\r\n兼职\r\n家教\r\n\r\n"_s).value();
     QCOMPARE(fileBytes(f.path(u"sz.ini"_s)), expected);
     QVERIFY(f.summary().contains(u"收支总金额：330元  收支总笔数：3"_s));
+}
+
+void TestEntryScreens::failedSaveAtExit_data()
+{
+    QTest::addColumn<bool>("byDesktop"); // the desktop closes the last window, or Label8
+    QTest::addColumn<bool>("stillBlocked");
+    QTest::addColumn<bool>("stay");
+    QTest::newRow("exit area, saves now") << false << false << false;
+    QTest::newRow("desktop, saves now") << true << false << false;
+    QTest::newRow("exit area, fails again, stay") << false << true << true;
+    QTest::newRow("exit area, fails again, exit anyway") << false << true << false;
+    QTest::newRow("desktop, fails again, stay") << true << true << true;
+    QTest::newRow("desktop, fails again, exit anyway") << true << true << false;
+}
+
+// A change whose save failed is saved once more at exit. Only when that fails too is the
+// person asked, told what would be lost, and may stay in the program.
+void TestEntryScreens::failedSaveAtExit()
+{
+    QFETCH(bool, byDesktop);
+    QFETCH(bool, stillBlocked);
+    QFETCH(bool, stay);
+    Fixture f;
+    f.stay = stay;
+    EntryScreen* income = f.open(Side::Income);
+    QFile::remove(f.path(u"sz.ini"_s));
+    QVERIFY(QDir(f.dir.path()).mkpath(u"sz.ini/blocker"_s));
+    control<QLineEdit>(income, u"Text2"_s)->setText(u"20050315"_s);
+    control<QLineEdit>(income, u"Text1"_s)->setText(u"70"_s);
+    control<QComboBox>(income, u"Combo1"_s)->setEditText(u"兼职"_s);
+    control<QLineEdit>(income, u"Text3"_s)->setText(u"家教"_s);
+    QTest::mouseClick(control(income, u"Picture4"_s), Qt::LeftButton);
+    QCOMPARE(f.messages.size(), 1);
+    if (!stillBlocked)
+        QVERIFY(QDir(f.path(u"sz.ini"_s)).removeRecursively());
+
+    MainWindow* main = f.program->mainWindow();
+    QSignalSpy ended(f.program.get(), &Program::ended);
+    if (byDesktop) {
+        QTest::mouseClick(control(income, u"Picture1"_s), Qt::LeftButton); // hides the screen
+        QVERIFY(!income->isVisible());
+        main->close();
+    } else {
+        QTest::mouseClick(control(main, u"Label8"_s), Qt::LeftButton);
+    }
+
+    const bool leaves = !stillBlocked || !stay;
+    if (byDesktop)
+        QCOMPARE(main->isVisible(), !leaves);
+    else
+        QCOMPARE(ended.count(), leaves ? 1 : 0);
+    QCOMPARE(f.questions.size(), stillBlocked ? 1 : 0);
+    if (stillBlocked) {
+        QVERIFY2(f.questions[0].contains(u"收入记录（sz.ini）"_s), qPrintable(f.questions[0]));
+        QVERIFY(f.questions[0].contains(u"文件夹"_s) || f.questions[0].contains(u"sz.ini"_s));
+    } else {
+        const LoadOutcome saved = loadLedger(f.dir.path());
+        QVERIFY(!saved.error);
+        QCOMPARE(saved.store.table(Side::Income).count(), 2);
+        QCOMPARE(saved.store.table(Side::Income).description(1), u"家教"_s);
+    }
+    QCOMPARE(f.messages.size(), 1);
 }
 
 QTEST_MAIN(TestEntryScreens)

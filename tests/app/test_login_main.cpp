@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,7 @@ struct Fixture
     std::unique_ptr<Session> session;
     std::unique_ptr<Program> program;
     QStringList messages;
+    QStringList questions;
 
     Fixture()
     {
@@ -53,11 +57,19 @@ struct Fixture
         saveRecords(dir.filePath(u"user/user3"_s), Side::Income, slot3);
 
         setMessageHook([this](const QString& text) { messages.append(text); });
+        setQuestionHook([this](const QString& text) {
+            questions.append(text);
+            return true;
+        });
         session = std::make_unique<Session>(dir.filePath(u"tallumo"_s));
         program = std::make_unique<Program>(*session);
         program->start();
     }
-    ~Fixture() { setMessageHook({}); }
+    ~Fixture()
+    {
+        setMessageHook({});
+        setQuestionHook({});
+    }
 
     LoginScreen* login() { return program->loginScreen(); }
     template <typename T = QWidget> T* loginChild(const QString& name)
@@ -90,6 +102,9 @@ private Q_SLOTS:
     void buttonImageSwap();
     void firstRunHintAndExit();
     void unreadableLedgerIsReported();
+    void secondCopyIsRefused();
+    void oddFileEndsTheStart_data();
+    void oddFileEndsTheStart();
 };
 
 void TestLoginMain::anonymousLoginByHintLabels()
@@ -266,6 +281,7 @@ void TestLoginMain::firstRunHintAndExit()
     QSignalSpy ended(f.program.get(), &Program::ended);
     QTest::mouseClick(f.loginChild(u"Picture3"_s), Qt::LeftButton);
     QCOMPARE(ended.count(), 1);
+    QVERIFY(f.questions.isEmpty());
 }
 
 void TestLoginMain::unreadableLedgerIsReported()
@@ -281,6 +297,80 @@ void TestLoginMain::unreadableLedgerIsReported()
     QVERIFY(f.messages[0].contains(u"zc.ini"_s));
     QCOMPARE(ended.count(), 1);
     QVERIFY(!f.program->mainWindow()->isVisible());
+}
+
+// While one copy runs, a second start on the same installation is told so, with the
+// first copy's process id, and ends without touching anything; once the first copy has
+// ended, a start works and removes what an interrupted save left behind.
+void TestLoginMain::secondCopyIsRefused()
+{
+    Fixture f;
+    const QString leftover = f.dir.filePath(u"sz.ini.MsaKzF"_s);
+    QFile copy(leftover);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    QFile::remove(f.dir.filePath(u"user/user5/zc.ini"_s));
+
+    {
+        Session secondSession(f.dir.filePath(u"tallumo"_s));
+        Program second(secondSession);
+        QSignalSpy ended(&second, &Program::ended);
+        QVERIFY(!second.start());
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY(f.messages[0].contains(u"已经在运行"_s));
+        QVERIFY(f.messages[0].contains(QString::number(QCoreApplication::applicationPid())));
+    }
+    QVERIFY(QFileInfo::exists(leftover));
+    QVERIFY(!QFileInfo::exists(f.dir.filePath(u"user/user5/zc.ini"_s)));
+    QVERIFY(f.login()->isVisible());
+
+    f.program.reset();
+    f.session.reset();
+    Session next(f.dir.filePath(u"tallumo"_s));
+    Program program(next);
+    QVERIFY(program.start());
+    QVERIFY(!QFileInfo::exists(leftover));
+    QCOMPARE(next.removedLeftovers(), QStringList{leftover});
+    QVERIFY(QFileInfo::exists(f.dir.filePath(u"user/user5/zc.ini"_s)));
+    QCOMPARE(f.messages.size(), 1);
+}
+
+void TestLoginMain::oddFileEndsTheStart_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("target"); // a link's target; empty for a named pipe
+    QTest::newRow("pipe as user.ini") << u"user.ini"_s << QString();
+    QTest::newRow("pipe as sz.ini") << u"sz.ini"_s << QString();
+    QTest::newRow("pipe as the lock file") << u"tallumo.lock"_s << QString();
+    QTest::newRow("user.ini linked to /dev/zero") << u"user.ini"_s << u"/dev/zero"_s;
+}
+
+// A pipe or device among the installation's files is named at start and the program
+// ends before it reads or writes anything: no window, no file set up.
+void TestLoginMain::oddFileEndsTheStart()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    const QString full = dir.filePath(path);
+    if (target.isEmpty())
+        QCOMPARE(::mkfifo(QFile::encodeName(full).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(target, full));
+    QStringList messages;
+    setMessageHook([&](const QString& text) { messages.append(text); });
+    {
+        Session session(dir.filePath(u"tallumo"_s));
+        Program program(session);
+        QSignalSpy ended(&program, &Program::ended);
+        QVERIFY(!program.start());
+        QCOMPARE(ended.count(), 1);
+    }
+    setMessageHook({});
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(full), qPrintable(messages[0]));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{path});
 }
 
 QTEST_MAIN(TestLoginMain)

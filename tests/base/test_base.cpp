@@ -5,6 +5,7 @@
 #include "base/text_lines.h"
 #include "file_size_limit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void shortWritesNeverReplaceAFile();
     void readingRefusesWhatIsNoFile();
     void clockTexts();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 };
 
 void TestBase::numericValue_data()
@@ -278,6 +281,60 @@ void TestBase::clockTexts()
     QCOMPARE(Clock::longDateText(Clock::today()), u"2005年01月30日"_s);
     Clock::setSource({});
     QCOMPARE(Clock::today(), QDate::currentDate());
+}
+
+void TestBase::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("regular file") << u"regular"_s << false;
+    QTest::newRow("link to a regular file") << u"link"_s << false;
+    QTest::newRow("named pipe") << u"fifo"_s << true;
+    QTest::newRow("link to /dev/zero") << u"zero"_s << true;
+    QTest::newRow("folder") << u"folder"_s << true;
+    QTest::newRow("one byte over the limit") << u"huge"_s << true;
+}
+
+// A pipe must be refused without waiting for a writer, a device without reading it,
+// and a file over the limit without reading it; both the check by name and the opening
+// reader say so, naming the file.
+void TestBase::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sz.ini"_s);
+    const QString target = dir.filePath(u"target"_s);
+    QFile regular(kind == u"link"_s ? target : path);
+    if (kind == u"regular"_s || kind == u"link"_s || kind == u"huge"_s) {
+        QVERIFY(regular.open(QIODevice::WriteOnly));
+        QVERIFY(regular.resize(kind == u"huge"_s ? kMaxReadBytes + 1 : 4)); // sparse: takes no disk
+        regular.close();
+    }
+    if (kind == u"link"_s)
+        QVERIFY(QFile::link(target, path));
+    if (kind == u"zero"_s)
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    if (kind == u"fifo"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind == u"folder"_s)
+        QVERIFY(QDir(dir.path()).mkdir(u"sz.ini"_s));
+
+    const std::optional<QString> byName = fileKindProblem(path);
+    QFile file(path);
+    const std::optional<QString> byOpening = openForReading(file);
+    const FileRead whole = readWholeFile(path);
+    QCOMPARE(bool(byName), refused);
+    QCOMPARE(bool(byOpening), refused);
+    QCOMPARE(bool(whole.error), refused);
+    if (refused) {
+        QVERIFY(byName->contains(path));
+        QCOMPARE(*byOpening, *byName);
+        QVERIFY(whole.bytes.isEmpty());
+    } else {
+        QCOMPARE(whole.bytes.size(), 4);
+    }
+    QVERIFY(!fileKindProblem(dir.filePath(u"missing"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestBase)

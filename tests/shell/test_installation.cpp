@@ -2,14 +2,37 @@
 #include "file_size_limit.h"
 #include "ledger/ledger_store.h"
 #include "shell/installation.h"
+#include "shell/instance_lock.h"
 #include "shell/settings.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("a complete copy\r\n") < 0)
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
 
 class TestInstallation : public QObject
 {
@@ -19,6 +42,12 @@ private Q_SLOTS:
     void existingFilesAreKept();
     void settingsFile();
     void fullDiskAtSetUp();
+    void saveLeftovers_data();
+    void saveLeftovers();
+    void oddFilesAreNamed_data();
+    void oddFilesAreNamed();
+    void oneCopyPerInstallation();
+    void lockOfACrashedCopyIsTakenOver();
 };
 
 void TestInstallation::freshInstallation()
@@ -88,6 +117,125 @@ void TestInstallation::fullDiskAtSetUp()
     QVERIFY(report.error);
     QVERIFY(report.error->contains(u"user.ini"_s));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestInstallation::saveLeftovers_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind"); // file, link or folder
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("income records") << u"sz.ini.MsaKzF"_s << u"file"_s << true;
+    QTest::newRow("account file") << u"user.ini.abcdef"_s << u"file"_s << true;
+    QTest::newRow("account directory") << u"user/user19/zclb.ini.QWERTY"_s << u"file"_s << true;
+    QTest::newRow("five letters") << u"sz.ini.MsaKz"_s << u"file"_s << false;
+    QTest::newRow("seven letters") << u"sz.ini.MsaKzFx"_s << u"file"_s << false;
+    QTest::newRow("a digit") << u"sz.ini.Msa1zF"_s << u"file"_s << false;
+    QTest::newRow("another separator") << u"sz.ini-MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("longer name") << u"xsz.ini.MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("settings file") << u"tallumo.conf.MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("account file in an account directory") << u"user/user3/user.ini.MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("not an account directory") << u"user/user20/sz.ini.MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("link") << u"zc.ini.MsaKzF"_s << u"link"_s << false;
+    QTest::newRow("folder") << u"zc.ini.MsaKzF"_s << u"folder"_s << false;
+}
+
+// Only the temporary copies a killed save leaves are removed; a name that merely looks
+// alike, a link or a folder is kept, and so are the ledger files themselves.
+void TestInstallation::saveLeftovers()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QStringList kept{dir.filePath(u"sz.ini"_s), dir.filePath(u"user.ini"_s),
+                           dir.filePath(u"user/user19/zclb.ini"_s)};
+    for (const QString& file : kept)
+        writeFile(file);
+    const QString full = dir.filePath(path);
+    QVERIFY(QDir().mkpath(QFileInfo(full).absolutePath()));
+    if (kind == u"link"_s) {
+        QVERIFY(QFile::link(dir.filePath(u"sz.ini"_s), full));
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkdir(full));
+    } else {
+        writeFile(full);
+    }
+
+    QCOMPARE(removeSaveLeftovers(dir.path()), removed ? QStringList{full} : QStringList{});
+    QCOMPARE(QFileInfo::exists(full) || QFileInfo(full).isSymLink(), !removed);
+    for (const QString& file : kept)
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+}
+
+void TestInstallation::oddFilesAreNamed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe as user.ini") << u"user.ini"_s << u"fifo"_s;
+    QTest::newRow("pipe as an account's ledger") << u"user/user19/zclb.ini"_s << u"fifo"_s;
+    QTest::newRow("settings linked to /dev/zero") << u"tallumo.conf"_s << u"zero"_s;
+    QTest::newRow("folder as sz.ini") << u"sz.ini"_s << u"folder"_s;
+}
+
+void TestInstallation::oddFilesAreNamed()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"user.ini"_s));
+    writeFile(dir.filePath(u"user/user19/sz.ini"_s));
+    QVERIFY(!installationFileProblem(dir.path()));
+    const QString full = dir.filePath(path);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile::remove(full);
+    if (kind == u"fifo"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(full).constData(), 0600), 0);
+    else if (kind == u"zero"_s)
+        QVERIFY(QFile::link(u"/dev/zero"_s, full));
+    else
+        QVERIFY(QDir().mkdir(full));
+    const std::optional<QString> problem = installationFileProblem(dir.path());
+    QVERIFY(problem);
+    QVERIFY2(problem->contains(full), qPrintable(*problem));
+}
+
+void TestInstallation::oneCopyPerInstallation()
+{
+    QTemporaryDir dir;
+    std::optional<InstanceLock> first(std::in_place, dir.path());
+    QCOMPARE(first->acquire(), InstanceLock::State::Held);
+
+    // However old the lock file, its owner is running: the lock is not taken.
+    QFile lockFile(dir.filePath(InstanceLock::fileName()));
+    QVERIFY(lockFile.open(QIODevice::ReadWrite));
+    QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    lockFile.close();
+    InstanceLock second(dir.path());
+    QCOMPARE(second.acquire(), InstanceLock::State::Busy);
+    QCOMPARE(second.ownerPid(), QCoreApplication::applicationPid());
+
+    // The first copy ends: the next start owns the installation.
+    first.reset();
+    QVERIFY(!QFileInfo::exists(dir.filePath(InstanceLock::fileName())));
+    QCOMPARE(second.acquire(), InstanceLock::State::Held);
+}
+
+void TestInstallation::lockOfACrashedCopyIsTakenOver()
+{
+    QTemporaryDir dir;
+    // A copy that takes the lock and dies without releasing it, as in a crash.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile lock(QDir(dir.path()).filePath(InstanceLock::fileName()));
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(QFileInfo::exists(dir.filePath(InstanceLock::fileName())));
+
+    InstanceLock next(dir.path());
+    QCOMPARE(next.acquire(), InstanceLock::State::Held);
 }
 
 QTEST_GUILESS_MAIN(TestInstallation)
