@@ -4,12 +4,37 @@
 #include "base/file_replace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The copy of the file as it is now. Every write of the program replaces a file by a
+// rename, never in place, so a second name for the file's present content (a hard link)
+// keeps exactly these bytes after the write, at no cost. Where the file system has no
+// hard links the bytes are copied, atomically like every other file.
+std::optional<QString> keepCopy(const QString& path, const QString& dayFolder, const QString& copyPath)
+{
+    if (!QDir().mkpath(dayFolder))
+        return fileErrorText(u"创建备份文件夹"_s, dayFolder, errno, QString());
+    if (::linkat(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, QFile::encodeName(copyPath).constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return std::nullopt;
+    const FileRead read = readWholeFile(path);
+    if (read.error)
+        return read.error;
+    return replaceFile(copyPath, read.bytes);
+}
+
+} // namespace
 
 std::optional<QString> DailyBackup::beforeWrite(const QString& path)
 {
@@ -34,11 +59,8 @@ std::optional<QString> DailyBackup::beforeWrite(const QString& path)
         m_done.insert(key);
         return std::nullopt;
     }
-    const FileRead read = readWholeFile(path);
-    if (read.error)
-        return read.error;
     const bool newDay = !QFileInfo::exists(dayFolder);
-    if (auto reason = replaceFile(copyPath, read.bytes))
+    if (auto reason = keepCopy(path, dayFolder, copyPath))
         return reason;
     m_done.insert(key);
     if (newDay)

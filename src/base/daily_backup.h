@@ -7,9 +7,9 @@
 #include <optional>
 
 // Rolling daily copies of the program's files. Before the first write of a file on a
-// calendar day, the file as it is on disk is copied into backup/yyyymmdd/ inside the
-// folder that holds it; later writes that day make no copy. Each backup/ keeps the
-// newest day folders only.
+// calendar day, the file as it is on disk is kept in backup/yyyymmdd/ inside the folder
+// that holds it (as a hard link where the file system allows, else as a copy); later
+// writes that day make no copy. Each backup/ keeps the newest day folders only.
 class DailyBackup
 {
 public:
