@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -30,4 +31,19 @@ inline bool activate(QWidget* window)
 {
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+// A control of a window by its name; a test cannot go on without it.
+template <typename T = QWidget> T* control(QWidget* window, const QString& name)
+{
+    T* w = window->findChild<T*>(name);
+    if (!w)
+        qFatal("no control %s", qPrintable(name));
+    return w;
+}
+
+// The control that has the keyboard focus.
+inline QWidget* focused()
+{
+    return QApplication::focusWidget();
 }

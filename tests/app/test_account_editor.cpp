@@ -9,6 +9,7 @@
 #include "entry/entry_screen.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
+#include "test_files.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
 
@@ -22,12 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 const QString kPassword = u"mirabolt"_s;
 

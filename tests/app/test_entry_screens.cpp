@@ -9,6 +9,7 @@
 #include "entry/entry_screen.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
+#include "test_files.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
@@ -27,12 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // An anonymous login on an installation whose ledger holds one income record and
 // two expense records, with the expense categories K1 and K2.
@@ -92,19 +87,6 @@ struct Fixture
     QString summary() { return program->mainWindow()->findChild<QLabel*>(u"Label1"_s)->text(); }
     QString path(const QString& name) { return dir.filePath(name); }
 };
-
-template <typename T = QWidget> T* control(QWidget* window, const QString& name)
-{
-    T* w = window->findChild<T*>(name);
-    if (!w)
-        qFatal("no control %s", qPrintable(name));
-    return w;
-}
-
-QWidget* focused()
-{
-    return QApplication::focusWidget();
-}
 
 // Types into whatever has the keyboard focus, then presses Enter.
 void typeAndEnter(const QString& text)

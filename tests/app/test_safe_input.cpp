@@ -12,6 +12,7 @@
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "shell/main_window.h"
+#include "test_files.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
 #include "ui/tight_label.h"
@@ -38,19 +39,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 QByteArray gbkBytes(const QString& text)
 {
     return gbk::encode(text).value();
@@ -69,10 +57,10 @@ struct Fixture
     {
         Clock::setSource([] { return QDate(2005, 3, 12); });
         if (userIni)
-            writeFile(path(u"user.ini"_s), *userIni);
-        writeFile(path(u"sz.ini"_s), gbkBytes(u"20050101\r\n500\r\n工资\r\n一月\r\n\r\n"_s));
-        writeFile(path(u"zc.ini"_s),
-                  gbkBytes(u"20050102\r\n50\r\n餐饮\r\n午饭\r\n20050103\r\n30\r\n交通\r\n车费\r\n\r\n"_s));
+            writeFileBytes(path(u"user.ini"_s), *userIni);
+        writeFileBytes(path(u"sz.ini"_s), gbkBytes(u"20050101\r\n500\r\n工资\r\n一月\r\n\r\n"_s));
+        writeFileBytes(path(u"zc.ini"_s),
+                       gbkBytes(u"20050102\r\n50\r\n餐饮\r\n午饭\r\n20050103\r\n30\r\n交通\r\n车费\r\n\r\n"_s));
         setMessageHook([this](const QString& text) { messages.append(text); });
         session = std::make_unique<Session>(path(u"tallumo"_s));
         program = std::make_unique<Program>(*session);
@@ -111,19 +99,6 @@ struct Fixture
     }
     const RecordTable& table(Side side) { return session->store().table(side); }
 };
-
-template <typename T = QWidget> T* control(QWidget* window, const QString& name)
-{
-    T* w = window->findChild<T*>(name);
-    if (!w)
-        qFatal("no control %s", qPrintable(name));
-    return w;
-}
-
-QWidget* focused()
-{
-    return QApplication::focusWidget();
-}
 
 // A line edit by window and name; an editable list stands for its line edit.
 QLineEdit* lineEditOf(QWidget* window, const QString& name)

@@ -10,6 +10,7 @@
 #include "reports/statistics_screen.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
+#include "test_files.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
 #include "ui/twips.h"
@@ -30,12 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // An anonymous login on 19 November 2005, with November records of two years.
 struct Fixture
@@ -79,20 +74,7 @@ struct Fixture
         clickMain(u"Label4"_s);
         return program->statisticsScreen();
     }
-
-    template <typename T = QWidget> static T* control(QWidget* window, const QString& name)
-    {
-        T* w = window->findChild<T*>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
-    }
 };
-
-template <typename T = QWidget> T* control(QWidget* window, const QString& name)
-{
-    return Fixture::control<T>(window, name);
-}
 
 void click(QWidget* window, const QString& name)
 {

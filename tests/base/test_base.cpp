@@ -4,6 +4,7 @@
 #include "base/numeric_value.h"
 #include "base/text_lines.h"
 #include "file_size_limit.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,12 +225,6 @@ private:
     qint64 m_room;
 };
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 // A write that the disk takes only in part must fail, and the old file stay whole:
@@ -247,7 +242,7 @@ void TestBase::shortWritesNeverReplaceAFile()
         }
         QVERIFY2(error, qPrintable(QString::number(size)));
         QVERIFY(error->contains(u"sz.ini"_s));
-        QCOMPARE(contentsOf(path), QByteArray("old ledger\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("old ledger\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"sz.ini"_s});
     }
 

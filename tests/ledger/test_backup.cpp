@@ -1,6 +1,7 @@
 #include "app/session.h"
 #include "base/clock.h"
 #include "base/daily_backup.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,20 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList entries(const QString& folder)
 {
@@ -54,7 +41,7 @@ void TestBackup::firstWriteOfADayKeepsTheOldBytes()
     QTemporaryDir dir;
     QDate day(2026, 12, 12);
     Clock::setSource([&] { return day; });
-    writeFile(dir.filePath(u"zc.ini"_s), "old\r\n");
+    writeFileBytes(dir.filePath(u"zc.ini"_s), "old\r\n");
     Session session(dir.filePath(u"tallumo"_s));
     session.account().nameField = u"user"_s;
     QVERIFY(!session.loadLedger());
@@ -63,12 +50,12 @@ void TestBackup::firstWriteOfADayKeepsTheOldBytes()
     QVERIFY(!expense.appendRecord({u"20261212"_s, 5, u"K"_s, u"S"_s}));
     QVERIFY(!session.saveRecords(Side::Expense));
     const QString copy = dir.filePath(u"backup/20261212/zc.ini"_s);
-    QCOMPARE(contentsOf(copy), QByteArray("old\r\n"));
-    const QByteArray afterFirst = contentsOf(dir.filePath(u"zc.ini"_s));
+    QCOMPARE(fileBytes(copy), QByteArray("old\r\n"));
+    const QByteArray afterFirst = fileBytes(dir.filePath(u"zc.ini"_s));
 
     QVERIFY(!expense.appendRecord({u"20261212"_s, 6, u"K"_s, u"S"_s}));
     QVERIFY(!session.saveRecords(Side::Expense));
-    QCOMPARE(contentsOf(copy), QByteArray("old\r\n"));
+    QCOMPARE(fileBytes(copy), QByteArray("old\r\n"));
     QCOMPARE(entries(dir.filePath(u"backup"_s)), QStringList{u"20261212"_s});
 
     // A later run on the same day keeps the day's first state too.
@@ -76,12 +63,12 @@ void TestBackup::firstWriteOfADayKeepsTheOldBytes()
     again.account().nameField = u"user"_s;
     QVERIFY(!again.loadLedger());
     QVERIFY(!again.saveRecords(Side::Expense));
-    QCOMPARE(contentsOf(copy), QByteArray("old\r\n"));
+    QCOMPARE(fileBytes(copy), QByteArray("old\r\n"));
 
     day = day.addDays(1);
     QVERIFY(!session.saveRecords(Side::Expense));
     QCOMPARE(entries(dir.filePath(u"backup"_s)), (QStringList{u"20261212"_s, u"20261213"_s}));
-    QVERIFY(contentsOf(dir.filePath(u"backup/20261213/zc.ini"_s)) != afterFirst); // two records by then
+    QVERIFY(fileBytes(dir.filePath(u"backup/20261213/zc.ini"_s)) != afterFirst); // two records by then
     QVERIFY(!session.takeBackupWarning());
 }
 
@@ -91,13 +78,13 @@ void TestBackup::pruneKeepsTheNewestDays()
     const QString backup = dir.filePath(u"backup"_s);
     for (const QString& name : {u"20261201"_s, u"20261130"_s, u"20251231"_s, u"20261210"_s, u"notes"_s, u"2026121"_s})
         QVERIFY(QDir().mkpath(QDir(backup).filePath(name)));
-    writeFile(QDir(backup).filePath(u"readme.txt"_s), "mine");
+    writeFileBytes(QDir(backup).filePath(u"readme.txt"_s), "mine");
     DailyBackup::prune(backup, 2);
     QCOMPARE(entries(backup), (QStringList{u"20261201"_s, u"2026121"_s, u"20261210"_s, u"notes"_s, u"readme.txt"_s}));
 
     // Through a write: the new day's folder counts among those kept.
     Clock::setSource([] { return QDate(2026, 12, 12); });
-    writeFile(dir.filePath(u"sz.ini"_s), "x");
+    writeFileBytes(dir.filePath(u"sz.ini"_s), "x");
     DailyBackup backups(2);
     QVERIFY(!backups.beforeWrite(dir.filePath(u"sz.ini"_s)));
     QCOMPARE(entries(backup), (QStringList{u"2026121"_s, u"20261210"_s, u"20261212"_s, u"notes"_s, u"readme.txt"_s}));
@@ -113,14 +100,14 @@ void TestBackup::pruneKeepsTheNewestDays()
 void TestBackup::failingBackupNeverBlocksTheSave()
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath(u"sz.ini"_s), "\r\n");
-    writeFile(dir.filePath(u"backup"_s), "a file where the folder should be");
+    writeFileBytes(dir.filePath(u"sz.ini"_s), "\r\n");
+    writeFileBytes(dir.filePath(u"backup"_s), "a file where the folder should be");
     Session session(dir.filePath(u"tallumo"_s));
     session.account().nameField = u"user"_s;
     QVERIFY(!session.loadLedger());
     QVERIFY(!session.store().table(Side::Income).appendRecord({u"d"_s, 1, u"K"_s, u"S"_s}));
     QVERIFY(!session.saveRecords(Side::Income));
-    QCOMPARE(contentsOf(dir.filePath(u"sz.ini"_s)), QByteArray("d\r\n1\r\nK\r\nS\r\n\r\n"));
+    QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), QByteArray("d\r\n1\r\nK\r\nS\r\n\r\n"));
     const auto warning = session.takeBackupWarning();
     QVERIFY(warning);
     QVERIFY(warning->contains(u"备份"_s));
@@ -132,18 +119,18 @@ void TestBackup::namedAccountsBackUpInTheirOwnFolder()
 {
     QTemporaryDir dir;
     Clock::setSource([] { return QDate(2026, 12, 12); });
-    writeFile(dir.filePath(u"user/user5/szlb.ini"_s), "K1\r\n\r\n");
-    writeFile(dir.filePath(u"user.ini"_s), "accounts");
+    writeFileBytes(dir.filePath(u"user/user5/szlb.ini"_s), "K1\r\n\r\n");
+    writeFileBytes(dir.filePath(u"user.ini"_s), "accounts");
     Session session(dir.filePath(u"tallumo"_s));
     session.account().nameField = u"alice"_s;
     session.account().slotText = u"5"_s;
     QVERIFY(!session.loadLedger());
     session.store().categories(Side::Income).append(u"K2"_s);
     QVERIFY(!session.saveCategories(Side::Income));
-    QCOMPARE(contentsOf(dir.filePath(u"user/user5/backup/20261212/szlb.ini"_s)), QByteArray("K1\r\n\r\n"));
+    QCOMPARE(fileBytes(dir.filePath(u"user/user5/backup/20261212/szlb.ini"_s)), QByteArray("K1\r\n\r\n"));
     QVERIFY(!QFileInfo::exists(dir.filePath(u"backup"_s)));
     QVERIFY(!session.saveAccounts());
-    QCOMPARE(contentsOf(dir.filePath(u"backup/20261212/user.ini"_s)), QByteArray("accounts"));
+    QCOMPARE(fileBytes(dir.filePath(u"backup/20261212/user.ini"_s)), QByteArray("accounts"));
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

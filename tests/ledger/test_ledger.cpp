@@ -1,6 +1,7 @@
 #include "app/session.h"
 #include "base/gbk.h"
 #include "ledger/ledger_store.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,22 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 QByteArray gbkBytes(const QString& text)
 {
@@ -164,10 +149,10 @@ void TestLedger::fileTextsAreByteExact()
 void TestLedger::loadSetsCountsAndTotals()
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"sz.ini"_s), gbkBytes(u"20050101\r\n500\r\n工资\r\n一月\r\n\r\n"_s));
-    writeBytes(dir.filePath(u"zc.ini"_s), "a\r\n10\r\nK\r\nS\r\nb\r\n-4\r\nK\r\nS\r\nc\r\n200\r\nK\r\nS\r\n\r\n");
-    writeBytes(dir.filePath(u"szlb.ini"_s), "\r\n");
-    writeBytes(dir.filePath(u"zclb.ini"_s), "K1\r\nK2\r\nK3\r\n\r\n");
+    writeFileBytes(dir.filePath(u"sz.ini"_s), gbkBytes(u"20050101\r\n500\r\n工资\r\n一月\r\n\r\n"_s));
+    writeFileBytes(dir.filePath(u"zc.ini"_s), "a\r\n10\r\nK\r\nS\r\nb\r\n-4\r\nK\r\nS\r\nc\r\n200\r\nK\r\nS\r\n\r\n");
+    writeFileBytes(dir.filePath(u"szlb.ini"_s), "\r\n");
+    writeFileBytes(dir.filePath(u"zclb.ini"_s), "K1\r\nK2\r\nK3\r\n\r\n");
 
     const LoadOutcome out = loadLedger(dir.path());
     QVERIFY(!out.error);
@@ -182,14 +167,14 @@ void TestLedger::loadSetsCountsAndTotals()
     QCOMPARE(s.categories(Side::Expense), (QStringList{u"K1"_s, u"K2"_s, u"K3"_s}));
 
     // Totals are exact beyond the 32-bit range.
-    writeBytes(dir.filePath(u"sz.ini"_s), "a\r\n2147483647\r\nK\r\nS\r\nb\r\n2147483647\r\nK\r\nS\r\n\r\n");
+    writeFileBytes(dir.filePath(u"sz.ini"_s), "a\r\n2147483647\r\nK\r\nS\r\nb\r\n2147483647\r\nK\r\nS\r\n\r\n");
     QCOMPARE(loadLedger(dir.path()).store.table(Side::Income).total(), 4294967294LL);
 }
 
 void TestLedger::loadReportsProgressAndMissingFiles()
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"zc.ini"_s), "a\r\n10\r\nK\r\nS\r\n\r\n");
+    writeFileBytes(dir.filePath(u"zc.ini"_s), "a\r\n10\r\nK\r\nS\r\n\r\n");
     qint64 lastDone = -1;
     qint64 lastTotal = -1;
     const LoadOutcome out = loadLedger(dir.path(), [&](qint64 done, qint64 total) {
@@ -231,15 +216,15 @@ void TestLedger::saveWritesIntoTheAccountsDirectory()
     QVERIFY(!expense.appendRecord({u"20020930"_s, 35, u"K"_s, u"S"_s}));
     QVERIFY(!session.saveRecords(Side::Expense));
     const QString path = dir.filePath(u"user/user12/zc.ini"_s);
-    QCOMPARE(readBytes(path), QByteArray("20020930\r\n35\r\nK\r\nS\r\n\r\n"));
+    QCOMPARE(fileBytes(path), QByteArray("20020930\r\n35\r\nK\r\nS\r\n\r\n"));
     QVERIFY(!session.saveRecords(Side::Expense));
-    QCOMPARE(readBytes(path), QByteArray("20020930\r\n35\r\nK\r\nS\r\n\r\n"));
+    QCOMPARE(fileBytes(path), QByteArray("20020930\r\n35\r\nK\r\nS\r\n\r\n"));
 
     session.store().categories(Side::Expense) = {u"K1"_s, u"K2"_s};
     QVERIFY(!session.saveCategories(Side::Expense));
-    QCOMPARE(readBytes(dir.filePath(u"user/user12/zclb.ini"_s)), QByteArray("K1\r\nK2\r\n\r\n"));
+    QCOMPARE(fileBytes(dir.filePath(u"user/user12/zclb.ini"_s)), QByteArray("K1\r\nK2\r\n\r\n"));
     QVERIFY(!session.saveRecords(Side::Income));
-    QCOMPARE(readBytes(dir.filePath(u"user/user12/sz.ini"_s)), QByteArray("\r\n"));
+    QCOMPARE(fileBytes(dir.filePath(u"user/user12/sz.ini"_s)), QByteArray("\r\n"));
 
     // An account named "user" works on the program directory's ledger.
     session.account().nameField = u"user"_s;
@@ -250,7 +235,7 @@ void TestLedger::saveFailureLeavesOldFile()
 {
     QTemporaryDir dir;
     // The account directory cannot be made: "user" is a plain file.
-    writeBytes(dir.filePath(u"user"_s), "not a folder");
+    writeFileBytes(dir.filePath(u"user"_s), "not a folder");
     const RecordTable table = RecordTable::fromRecords({{u"d"_s, 1, u"K"_s, u"S"_s}});
     const auto error = saveRecords(LedgerDirectory(dir.path(), u"bob"_s, u"3"_s), Side::Income, table);
     QVERIFY(error);
@@ -267,7 +252,7 @@ void TestLedger::saveFailureLeavesOldFile()
 void TestLedger::saveIntoReadOnlyFolder()
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"zc.ini"_s), "old ledger\r\n");
+    writeFileBytes(dir.filePath(u"zc.ini"_s), "old ledger\r\n");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     const RecordTable table = RecordTable::fromRecords({{u"20020930"_s, 35, u"K"_s, u"S"_s}});
     std::optional<QString> error;
@@ -278,7 +263,7 @@ void TestLedger::saveIntoReadOnlyFolder()
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(error);
     QVERIFY(error->contains(u"zc.ini"_s));
-    QCOMPARE(readBytes(dir.filePath(u"zc.ini"_s)), QByteArray("old ledger\r\n"));
+    QCOMPARE(fileBytes(dir.filePath(u"zc.ini"_s)), QByteArray("old ledger\r\n"));
 }
 
 void TestLedger::unreadRecordsKeepTheirBytes_data()
@@ -316,7 +301,7 @@ void TestLedger::unreadRecordsKeepTheirBytes()
     QFETCH(QByteArray, savedBefore);
     QFETCH(int, amount);
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"sz.ini"_s), file);
+    writeFileBytes(dir.filePath(u"sz.ini"_s), file);
     LoadOutcome out = loadLedger(dir.path());
     QVERIFY(!out.error);
     RecordTable& table = out.store.table(Side::Income);
@@ -326,7 +311,7 @@ void TestLedger::unreadRecordsKeepTheirBytes()
 
     QVERIFY(!table.appendRecord({u"20261212"_s, 120, u"工资"_s, u"年终奖"_s}));
     QVERIFY(!saveRecords(dir.path(), Side::Income, table));
-    QCOMPARE(readBytes(dir.filePath(u"sz.ini"_s)),
+    QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)),
              savedBefore + gbkBytes(u"20261212\r\n120\r\n工资\r\n年终奖\r\n\r\n"_s));
     QCOMPARE(loadLedger(dir.path()).store.table(Side::Income).total(), amount + 120);
 }
@@ -334,7 +319,7 @@ void TestLedger::unreadRecordsKeepTheirBytes()
 void TestLedger::unchangedCategoriesKeepTheirBytes()
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"zclb.ini"_s), "ab\x81\r\n" + gbkBytes(u"餐饮"_s) + "\n\n");
+    writeFileBytes(dir.filePath(u"zclb.ini"_s), "ab\x81\r\n" + gbkBytes(u"餐饮"_s) + "\n\n");
     LoadOutcome out = loadLedger(dir.path());
     LedgerStore& store = out.store;
     QCOMPARE(store.categories(Side::Expense).size(), 2);
@@ -342,7 +327,7 @@ void TestLedger::unchangedCategoriesKeepTheirBytes()
     store.categories(Side::Expense).append(u"交通"_s);
     QVERIFY(!saveCategories(dir.path(), Side::Expense, store.categories(Side::Expense),
                             store.categorySource(Side::Expense)));
-    QCOMPARE(readBytes(dir.filePath(u"zclb.ini"_s)), "ab\x81\r\n" + gbkBytes(u"外卖\r\n交通\r\n\r\n"_s));
+    QCOMPARE(fileBytes(dir.filePath(u"zclb.ini"_s)), "ab\x81\r\n" + gbkBytes(u"外卖\r\n交通\r\n\r\n"_s));
 
     // A renamed category that holds a line break is refused, naming the list.
     store.categories(Side::Expense)[2] = u"交\r\n通"_s;
@@ -356,7 +341,7 @@ void TestLedger::utf8FileIsReadAndWrittenBackAsGbk()
 {
     QTemporaryDir dir;
     const QString text = u"20050101\r\n500\r\n工资\r\n一月\r\n\r\n"_s;
-    writeBytes(dir.filePath(u"sz.ini"_s), "\xEF\xBB\xBF" + text.toUtf8());
+    writeFileBytes(dir.filePath(u"sz.ini"_s), "\xEF\xBB\xBF" + text.toUtf8());
     LoadOutcome out = loadLedger(dir.path());
     QVERIFY(!out.error);
     QCOMPARE(out.notices.size(), 1);
@@ -365,7 +350,7 @@ void TestLedger::utf8FileIsReadAndWrittenBackAsGbk()
     const RecordTable& table = out.store.table(Side::Income);
     QCOMPARE(table.record(0), (Record{u"20050101"_s, 500, u"工资"_s, u"一月"_s}));
     QVERIFY(!saveRecords(dir.path(), Side::Income, table));
-    QCOMPARE(readBytes(dir.filePath(u"sz.ini"_s)), gbkBytes(text));
+    QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), gbkBytes(text));
     QVERIFY(loadLedger(dir.path()).notices.isEmpty());
 }
 

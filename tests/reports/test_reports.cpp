@@ -4,6 +4,7 @@
 #include "reports/month_curve.h"
 #include "reports/period_report.h"
 #include "reports/report_file.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,12 +61,6 @@ Lines recordLines(const QString& word, const QString& y, const QString& m, const
 {
     return {word + u"日期："_s + y + u"年"_s + m + u"月"_s + d + u"日"_s, word + u"金额："_s + amount + u" 元"_s,
             word + u"类别："_s + category, word + u"说明："_s + description, kSep};
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "crash_rounds.h"
 #include "ledger/ledger_store.h"
 #include "shell/installation.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int kSeedRecords = 10000; // about 350 kB of sz.ini, so kills land inside writes
 const QString kCrlf = u"\r\n"_s;
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 Record seedRecord(int i)
 {
