@@ -414,7 +414,8 @@ PreparedBytes prepareLedgerBytes(QByteArray bytes)
     }
     out.wasUtf8 = true;
     QByteArrayView rest(bytes);
-    if (rest.startsWith("\xEF\xBB\xBF"))
+    // Byte-order marks are no part of the first line.
+    while (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
     out.bytes.reserve(rest.size());
     while (!rest.isEmpty()) {
