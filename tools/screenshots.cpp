@@ -143,6 +143,7 @@ int main(int argc, char* argv[])
         }
     });
     showMessage(u"数据未输全，不能添加！"_s, expense);
+    setMessageHook([](const QString& text) { QTextStream(stdout) << "message: " << text << Qt::endl; });
 
     // The summary with 11-digit totals and with the largest totals a full ledger can hold.
     main->showSummary(u"目前剩余金额：1234567892元\r\n收支总金额：99999999999元  收支总笔数：100001\r\n"
