@@ -357,21 +357,35 @@ QString categoryFileText(const QStringList& categories)
 
 namespace {
 
-// True when the bytes are UTF-8 holding at least one character beyond ASCII. Text in
-// GBK is almost never valid UTF-8 (its Chinese lead bytes would stand alone), while a
-// UTF-8 text can pass for GBK by chance, so this decides between the two.
-bool isUtf8BeyondAscii(QByteArrayView bytes)
+// What a scan of the bytes as UTF-8 found.
+struct Utf8Scan
 {
+    bool valid = true;
+    bool beyondAscii = false;
+    bool onlyChineseText = true; // every character beyond ASCII is one of Chinese text
+};
+
+// Characters of Chinese text: CJK ideographs and radicals, CJK punctuation, full-width
+// forms, the byte-order mark.
+bool isChineseTextCharacter(char32_t cp)
+{
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF) || cp == 0xFEFF || (cp >= 0x2000 && cp <= 0x206F) ||
+           (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+Utf8Scan scanUtf8(QByteArrayView bytes)
+{
+    Utf8Scan scan;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    bool beyondAscii = false;
     for (qsizetype i = 0; i < n;) {
         const unsigned char c = data[i];
         if (c < 0x80) {
             ++i;
             continue;
         }
-        beyondAscii = true;
+        scan.beyondAscii = true;
         int follow = 0;
         char32_t least = 0;
         char32_t cp = 0;
@@ -388,18 +402,56 @@ bool isUtf8BeyondAscii(QByteArrayView bytes)
             least = 0x10000;
             cp = c & 0x07;
         } else {
-            return false;
+            scan.valid = false;
+            return scan;
         }
         for (int k = 1; k <= follow; ++k) {
-            if (i + k >= n || (data[i + k] & 0xC0) != 0x80)
-                return false;
+            if (i + k >= n || (data[i + k] & 0xC0) != 0x80) {
+                scan.valid = false;
+                return scan;
+            }
             cp = (cp << 6) | (data[i + k] & 0x3F);
         }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            scan.valid = false;
+            return scan;
+        }
+        if (!isChineseTextCharacter(cp))
+            scan.onlyChineseText = false;
         i += follow + 1;
     }
-    return beyondAscii;
+    return scan;
+}
+
+// True when the bytes follow GBK's structure: single bytes up to 0x80, and lead bytes
+// 0x81-0xFE each followed by a trail byte 0x40-0x7E or 0x80-0xFE.
+bool isGbkShaped(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = data[i];
+        if (c <= 0x80)
+            continue;
+        if (c == 0xFF || i + 1 >= n)
+            return false;
+        const unsigned char t = data[++i];
+        if (t < 0x40 || t == 0x7F || t == 0xFF)
+            return false;
+    }
+    return true;
+}
+
+// Whether a file is UTF-8 rather than GBK. Only bytes that are valid UTF-8 beyond ASCII
+// can be; those that are no GBK at all are. Bytes that are both (short texts often are:
+// the GBK bytes of 霉 read as UTF-8 are ù) count as UTF-8 only when they read as
+// Chinese text that way, since a misread GBK file would be rewritten with other bytes.
+bool readsAsUtf8(QByteArrayView bytes)
+{
+    const Utf8Scan scan = scanUtf8(bytes);
+    if (!scan.valid || !scan.beyondAscii)
+        return false;
+    return !isGbkShaped(bytes) || scan.onlyChineseText;
 }
 
 } // namespace
@@ -407,7 +459,7 @@ bool isUtf8BeyondAscii(QByteArrayView bytes)
 PreparedBytes prepareLedgerBytes(QByteArray bytes)
 {
     PreparedBytes out;
-    if (!isUtf8BeyondAscii(bytes)) {
+    if (!readsAsUtf8(bytes)) {
         // GBK, possibly with foreign bytes, which are kept as they are.
         out.bytes = std::move(bytes);
         return out;

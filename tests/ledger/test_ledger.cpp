@@ -288,6 +288,9 @@ void TestLedger::unreadRecordsKeepTheirBytes_data()
                                                    << QByteArray("d\r\n5\r\nK\r\n" + longText + "\r\n") << 5;
     QTest::newRow("lead byte at the very end")
         << QByteArray("d\r\n5\r\nK\r\nS\xB0") << QByteArray("d\r\n5\r\nK\r\nS\xB0\r\n") << 5;
+    // The GBK bytes of 霉 are also UTF-8 (for ù): still GBK, and kept.
+    QTest::newRow("GBK that reads as UTF-8 too")
+        << QByteArray("d\r\n5\r\n\xC3\xB9\r\nS\r\n\r\n") << QByteArray("d\r\n5\r\n\xC3\xB9\r\nS\r\n") << 5;
     QTest::newRow("LF line ends") << QByteArray("d\n5\nK\nS\n\n") << QByteArray("d\r\n5\r\nK\r\nS\r\n") << 5;
     QTest::newRow("CR CR LF line ends") << QByteArray("d\r\r\n5\r\r\nK\r\r\nS\r\r\n\r\r\n")
                                         << QByteArray("d\r\n5\r\nK\r\nS\r\n") << 5;
