@@ -114,19 +114,12 @@ std::optional<QString> Session::write(SavedFile file) const
 
 QString Session::pathOf(SavedFile file) const
 {
-    switch (file) {
-    case SavedFile::IncomeRecords:
-        return QDir(ledgerDirectory()).filePath(ledgerFileName(LedgerFile::Income));
-    case SavedFile::ExpenseRecords:
-        return QDir(ledgerDirectory()).filePath(ledgerFileName(LedgerFile::Expense));
-    case SavedFile::IncomeCategories:
-        return QDir(ledgerDirectory()).filePath(ledgerFileName(LedgerFile::IncomeCategories));
-    case SavedFile::ExpenseCategories:
-        return QDir(ledgerDirectory()).filePath(ledgerFileName(LedgerFile::ExpenseCategories));
-    case SavedFile::Accounts:
+    if (file == SavedFile::Accounts)
         return QDir(m_programDir).filePath(u"user.ini"_s);
-    }
-    return {};
+    // The four ledger files, in the order of SavedFile.
+    static constexpr LedgerFile ledgerFiles[] = {LedgerFile::Income, LedgerFile::Expense, LedgerFile::IncomeCategories,
+                                                 LedgerFile::ExpenseCategories};
+    return QDir(ledgerDirectory()).filePath(ledgerFileName(ledgerFiles[int(file)]));
 }
 
 std::optional<QString> Session::save(SavedFile file)
@@ -159,25 +152,9 @@ QStringList Session::saveUnsavedChanges()
         const std::optional<QString> error = save(file);
         if (!error)
             continue;
-        QString what;
-        switch (file) {
-        case SavedFile::IncomeRecords:
-            what = u"收入记录（sz.ini）"_s;
-            break;
-        case SavedFile::ExpenseRecords:
-            what = u"支出记录（zc.ini）"_s;
-            break;
-        case SavedFile::IncomeCategories:
-            what = u"收入类别（szlb.ini）"_s;
-            break;
-        case SavedFile::ExpenseCategories:
-            what = u"支出类别（zclb.ini）"_s;
-            break;
-        case SavedFile::Accounts:
-            what = u"用户名和密码（user.ini）"_s;
-            break;
-        }
-        lost.append(u"%1：%2"_s.arg(what, *error));
+        static const QString what[] = {u"收入记录"_s, u"支出记录"_s, u"收入类别"_s, u"支出类别"_s, u"用户名和密码"_s};
+        const QString label = u"%1（%2）"_s.arg(what[int(file)], QFileInfo(pathOf(file)).fileName());
+        lost.append(u"%1：%2"_s.arg(label, *error));
     }
     return lost;
 }

@@ -78,7 +78,7 @@ public:
     const QString& currentMonth() const { return m_currentMonth; }
 
 private:
-    // The files a run writes, each with the routine that writes it.
+    // The files a run writes; the four ledger files come first, in LedgerFile order.
     enum class SavedFile { IncomeRecords, ExpenseRecords, IncomeCategories, ExpenseCategories, Accounts };
     std::optional<QString> save(SavedFile file);
     std::optional<QString> write(SavedFile file) const;
