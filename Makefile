@@ -4,6 +4,9 @@ CMAKE_FLAGS ?=
 # The program folder: the program runs from here and keeps its ledger here, outside the
 # build tree, so `make clean` never touches it.
 PROGRAM_DIR ?= $(HOME)/tallumo
+# Compiled objects are shared between clones of the project (CI builds a fresh clone).
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 
 .PHONY: run install-program test build deps bench screenshots fuzz clean format
 
