@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,36 +15,136 @@ namespace {
 
 constexpr qint64 kWritePiece = 1024 * 1024;
 
-// The usual causes of a failed write, in the person's language; others keep the
-// system's own words.
-QString causeText(int errnoValue, const QString& fallback)
+// The temporary file of a save beside the file it replaces: hidden, and named so that
+// nobody takes it for a copy of their own (".sz.ini.tallumo-save-" and six characters).
+QString savePrefix(const QString& fileName)
+{
+    return u"."_s + fileName + u".tallumo-save-"_s;
+}
+constexpr qsizetype kRandomPart = 6;
+
+// Writes every byte to the descriptor; the errno of the write that failed, else 0.
+int writeAll(int fd, const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size_t(qMin(kWritePiece, size - done)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return ENOSPC;
+        done += written;
+    }
+    return 0;
+}
+
+// The file a save must replace: where the name is a symbolic link, the file it leads to,
+// so that a link the person made keeps pointing at the ledger.
+QString finalTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// The permissions the new file gets: those of the file it replaces, else the usual ones.
+mode_t newFileMode(const QByteArray& target)
+{
+    struct stat st
+    {
+    };
+    if (::stat(target.constData(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Makes a rename in the folder durable. A file system that cannot sync a folder says so
+// with EINVAL; that is no failure of the save.
+int syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err == EINVAL ? 0 : err;
+}
+
+} // namespace
+
+QString errnoText(int errnoValue)
 {
     switch (errnoValue) {
+    case 0:
+        return u"未知错误"_s;
     case ENOSPC:
     case EDQUOT:
         return u"磁盘空间已满"_s;
     case EACCES:
     case EPERM:
-        return u"没有写入权限"_s;
+        return u"没有权限"_s;
     case EROFS:
         return u"磁盘或文件夹是只读的"_s;
     case ENOENT:
-    case ENOTDIR:
         return u"文件夹不存在"_s;
+    case ENOTDIR:
+        return u"路径中有一个文件占了文件夹的位置"_s;
+    case EISDIR:
+        return u"这是一个文件夹，不是文件"_s;
+    case EEXIST:
+        return u"已经有同名的文件或文件夹"_s;
+    case ENOTEMPTY:
+        return u"文件夹不是空的"_s;
     case EFBIG:
         return u"文件超过了系统允许的大小"_s;
+    case ENAMETOOLONG:
+        return u"文件名太长"_s;
+    case ELOOP:
+        return u"符号链接太多（可能是循环链接）"_s;
+    case ETXTBSY:
+        return u"文件正在被运行，不能写入"_s;
+    case EBUSY:
+        return u"文件或设备正忙"_s;
+    case EXDEV:
+        return u"不能跨磁盘移动或链接"_s;
+    case EMLINK:
+        return u"链接数已达上限"_s;
     case EIO:
         return u"读写磁盘时出错"_s;
+    case ENXIO:
+    case ENODEV:
+        return u"设备不存在或没有连接"_s;
+    case EINVAL:
+        return u"文件名或操作无效"_s;
+    case EMFILE:
+    case ENFILE:
+        return u"同时打开的文件太多"_s;
+    case ENOMEM:
+        return u"内存不足"_s;
+    case EAGAIN:
+        return u"资源暂时不可用，请稍后再试"_s;
+    case ENOLCK:
+        return u"文件系统不支持加锁"_s;
+    case EOPNOTSUPP:
+        return u"文件系统不支持这项操作"_s;
+    case ESTALE:
+        return u"网络文件已失效"_s;
+    case EBADF:
+        return u"文件没有以可写方式打开"_s;
     default:
-        return fallback.isEmpty() ? u"未知错误"_s : fallback;
+        return u"未知错误（错误号 %1）"_s.arg(errnoValue);
     }
 }
 
-} // namespace
-
-QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& fallback)
+QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& /*fallback*/)
 {
-    return u"%1 %2 失败：%3。"_s.arg(what, QDir::toNativeSeparators(path), causeText(errnoValue, fallback));
+    return u"%1 %2 失败：%3。"_s.arg(what, QDir::toNativeSeparators(path), errnoText(errnoValue));
 }
 
 std::optional<QString> writeFully(QIODevice& device, const QByteArray& bytes)
@@ -55,10 +154,8 @@ std::optional<QString> writeFully(QIODevice& device, const QByteArray& bytes)
         const qint64 piece = qMin(kWritePiece, bytes.size() - done);
         errno = 0;
         const qint64 written = device.write(bytes.constData() + done, piece);
-        if (written != piece) {
-            const int err = errno ? errno : ENOSPC;
-            return causeText(err, device.errorString());
-        }
+        if (written != piece)
+            return errnoText(errno ? errno : ENOSPC);
         done += written;
     }
     return std::nullopt;
@@ -66,31 +163,37 @@ std::optional<QString> writeFully(QIODevice& device, const QByteArray& bytes)
 
 std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo info(path);
+    const QString target = finalTarget(path);
+    const QFileInfo info(target);
     QDir folder = info.absoluteDir();
+    errno = 0;
     if (!folder.exists() && !folder.mkpath(u"."_s))
         return fileErrorText(u"创建文件夹"_s, folder.absolutePath(), errno, QString());
 
-    // Unbuffered: every write reaches the file system at once, so a full disk shows
-    // at the write that failed rather than in a late flush.
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fileErrorText(u"写入文件"_s, path, errno, file.errorString());
-    if (auto reason = writeFully(file, bytes)) {
-        file.cancelWriting();
-        return u"写入文件 %1 失败：%2。"_s.arg(QDir::toNativeSeparators(path), *reason);
+    const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
+    QByteArray temp =
+        QFile::encodeName(folder.absoluteFilePath(savePrefix(info.fileName()))) + QByteArray(kRandomPart, 'X');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fileErrorText(u"写入文件"_s, target, errno, QString());
+
+    // Every write reaches the file system at once and is checked, then the bytes are
+    // flushed to the disk; only a complete file takes the old one's place.
+    int err = ::fchmod(fd, newFileMode(finalName)) == 0 ? 0 : errno;
+    if (!err)
+        err = writeAll(fd, bytes.constData(), bytes.size());
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(temp.constData(), finalName.constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(temp.constData());
+        return fileErrorText(u"写入文件"_s, target, err, QString());
     }
-    errno = 0;
-    if (!file.flush() || ::fsync(file.handle()) != 0) {
-        const int err = errno;
-        const QString fallback = file.errorString();
-        file.cancelWriting();
-        return fileErrorText(u"写入文件"_s, path, err, fallback);
-    }
-    errno = 0;
-    if (!file.commit())
-        return fileErrorText(u"保存文件"_s, path, errno, file.errorString());
+    if (const int syncErr = syncFolder(QFile::encodeName(folder.absolutePath())))
+        return fileErrorText(u"保存文件"_s, target, syncErr, QString());
     return std::nullopt;
 }
 
@@ -142,9 +245,11 @@ std::optional<QString> openForReading(QFile& file)
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    errno = 0;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int err = errno;
         ::close(fd);
-        return fileErrorText(u"读取文件"_s, path, 0, file.errorString());
+        return fileErrorText(u"读取文件"_s, path, err, QString());
     }
     return std::nullopt;
 }
@@ -162,12 +267,12 @@ std::optional<QString> fileKindProblem(const QString& path)
 
 bool isReplaceLeftover(const QString& name, const QString& fileName)
 {
-    constexpr qsizetype kRandomPart = 6;
-    if (name.size() != fileName.size() + 1 + kRandomPart || !name.startsWith(fileName) || name[fileName.size()] != u'.')
+    const QString prefix = savePrefix(fileName);
+    if (name.size() != prefix.size() + kRandomPart || !name.startsWith(prefix))
         return false;
-    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
             return false;
     }
     return true;
@@ -182,9 +287,10 @@ FileRead readWholeFile(const QString& path)
         return {{}, reason};
     FileRead result;
     // Read no more than the limit allows even if the file grew since it was checked.
+    errno = 0;
     result.bytes = file.read(kMaxReadBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        result.error = fileErrorText(u"读取文件"_s, path, 0, file.errorString());
+        result.error = fileErrorText(u"读取文件"_s, path, errno, QString());
     else if (result.bytes.size() > kMaxReadBytes)
         result.error = u"文件 %1 太大，不是本程序的文件。"_s.arg(QDir::toNativeSeparators(path));
     return result;

@@ -8,11 +8,14 @@
 class QFile;
 class QIODevice;
 
-// The one file replacer: writes the bytes to a temporary file in the same folder,
-// flushes it to disk and renames it over the old file. The old file stays whole until
+// The one file replacer: writes the bytes to a hidden temporary file beside the file
+// (".sz.ini.tallumo-save-XXXXXX"), flushes it to disk, renames it over the old file and
+// flushes the folder, so the rename survives a power cut. The old file stays whole until
 // the new one is complete: every write and the flush are checked before the rename, so
-// a short write (a full disk) never replaces a file. Creates the folder when missing.
-// Returns nothing on success, else the reason in words a person can read.
+// a short write (a full disk) never replaces a file. A symbolic link in the file's place
+// keeps pointing at it: the file it leads to is replaced. The new file keeps the old one's
+// permissions. Creates the folder when missing. Returns nothing on success, else the
+// reason in words a person can read.
 std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes);
 
 // Writes all the bytes to the device, in pieces, and checks that each piece was taken
@@ -32,9 +35,9 @@ std::optional<QString> openForReading(QFile& file);
 // the file is missing or fine. Never blocks, whatever the file is.
 std::optional<QString> fileKindProblem(const QString& path);
 
-// Whether a file name is a temporary copy that replaceFile leaves behind when the
-// program is killed during a save: the file's name, a dot and six ASCII letters
-// (QSaveFile's pattern, e.g. "sz.ini.MsaKzF").
+// Whether a file name is a temporary file that replaceFile leaves behind when the
+// program is killed during a save: exactly ".<file name>.tallumo-save-" and six ASCII
+// letters or digits (e.g. ".sz.ini.tallumo-save-a1B2c3"). No other name is ever one.
 bool isReplaceLeftover(const QString& name, const QString& fileName);
 
 // Reads a whole file. A missing file reads as empty; any other failure gives the reason.
@@ -45,5 +48,10 @@ struct FileRead
 };
 FileRead readWholeFile(const QString& path);
 
-// A reason for a failed file operation in words a person can read, with the path.
+// The cause behind a system error number, in Chinese: one table for every open, write,
+// rename, folder creation and link; a number not in it reads "未知错误（错误号 N）".
+QString errnoText(int errnoValue);
+
+// A reason for a failed file operation in words a person can read, with the path. The
+// cause comes from errnoText; the fallback (a library's own words) is never shown.
 QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& fallback);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -24,6 +26,7 @@ std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, qint
         return u"无法读取账本文件：%1"_s.arg(*reason);
     bytes.reserve(file.size());
     for (;;) {
+        errno = 0;
         const QByteArray chunk = file.read(kChunk);
         if (chunk.isEmpty())
             break;
@@ -35,7 +38,7 @@ std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, qint
             return u"账本文件 %1 太大，不是本程序的文件。"_s.arg(QDir::toNativeSeparators(path));
     }
     if (file.error() != QFileDevice::NoError)
-        return u"读取账本文件 %1 失败：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+        return fileErrorText(u"读取账本文件"_s, path, errno, QString());
     return std::nullopt;
 }
 

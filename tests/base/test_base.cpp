@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void replaceFileCreatesFolder();
     void shortWritesNeverReplaceAFile();
     void readingRefusesWhatIsNoFile();
+    void reasonsAreChineseAndTrue();
     void clockTexts();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
@@ -252,6 +254,40 @@ void TestBase::shortWritesNeverReplaceAFile()
     QCOMPARE(*reason, u"磁盘空间已满"_s);
     FailingDevice roomy(8192);
     QVERIFY(!writeFully(roomy, QByteArray(4096, 'x')));
+}
+
+// Every reason a person reads is Chinese and names the true cause, whatever the system
+// says: a file where a folder should be, a folder where a file should be, a name too long.
+void TestBase::reasonsAreChineseAndTrue()
+{
+    const std::pair<int, QString> table[] = {
+        {ENOSPC, u"磁盘空间已满"_s},
+        {EISDIR, u"这是一个文件夹，不是文件"_s},
+        {ENOTDIR, u"路径中有一个文件占了文件夹的位置"_s},
+        {ENAMETOOLONG, u"文件名太长"_s},
+        {ETXTBSY, u"文件正在被运行，不能写入"_s},
+        {9999, u"未知错误（错误号 9999）"_s},
+    };
+    for (const auto& [err, text] : table)
+        QCOMPARE(errnoText(err), text);
+
+    QTemporaryDir dir;
+    const QString plainFile = dir.filePath(u"notes"_s);
+    writeFileBytes(plainFile, "a file, not a folder");
+    QVERIFY(QDir().mkdir(dir.filePath(u"sz.ini"_s)));
+    const std::pair<QString, QString> cases[] = {
+        {plainFile + u"/sz.ini"_s, u"路径中有一个文件占了文件夹的位置"_s},
+        {dir.filePath(u"sz.ini"_s), u"这是一个文件夹，不是文件"_s},
+        {dir.filePath(QString(240, u'a')), u"文件名太长"_s},
+    };
+    for (const auto& [path, cause] : cases) {
+        const std::optional<QString> error = replaceFile(path, "x");
+        QVERIFY(error);
+        QVERIFY2(error->contains(cause) && error->contains(QFileInfo(path).absolutePath()), qPrintable(*error));
+    }
+    QCOMPARE(fileBytes(plainFile), QByteArray("a file, not a folder"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{u"notes"_s, u"sz.ini"_s}));
 }
 
 // A pipe must not hang the reader, and only regular files are read.
