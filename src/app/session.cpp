@@ -28,9 +28,6 @@ Session::~Session() = default;
 
 std::optional<QString> Session::claimInstallation()
 {
-    // The lock file is read when it is taken; a pipe in its place must not hold the start.
-    if (auto problem = fileKindProblem(QDir(m_programDir).filePath(InstanceLock::fileName())))
-        return unreadableFileRefusal(*problem);
     m_lock = std::make_unique<InstanceLock>(m_programDir);
     switch (m_lock->acquire()) {
     case InstanceLock::State::Busy: {
@@ -38,14 +35,14 @@ std::optional<QString> Session::claimInstallation()
         return u"本程序已经在运行%1。\n\n同一个程序目录只能由一个正在运行的本程序使用，"
                u"否则两边的修改会互相覆盖。请使用已经打开的窗口。"_s.arg(owner);
     }
+    case InstanceLock::State::Unlockable:
+        // Without the lock a second copy could overwrite this one's saves: the run ends
+        // before anything is written.
+        return u"无法锁定程序目录，程序将退出，以免两个同时运行的本程序互相覆盖记录。\n\n%1"_s.arg(m_lock->reason());
     case InstanceLock::State::Held:
-        // No save of this installation can be under way now: whatever temporary copies
+        // No save of this installation can be under way now: whatever temporary files
         // lie beside its files were left by a run that ended during a save.
         m_removedLeftovers = removeSaveLeftovers(m_programDir);
-        break;
-    case InstanceLock::State::Unlockable:
-        // A folder where not even the lock file can be made takes no save either, so a
-        // second copy could not overwrite anything; the run goes on without the lock.
         break;
     }
     if (auto problem = installationFileProblem(m_programDir))

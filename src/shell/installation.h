@@ -29,8 +29,8 @@ QStringList installationFiles(const QString& programDir);
 // Opens nothing, so a pipe cannot make it wait.
 std::optional<QString> installationFileProblem(const QString& programDir);
 
-// Removes the temporary copies that an interrupted save leaves beside user.ini and
-// the ledger files (e.g. "sz.ini.MsaKzF"), and nothing else: only regular files whose
-// names follow that pattern exactly. Returns the paths removed. Only to be called while
+// Removes the temporary files that an interrupted save leaves beside user.ini and
+// the ledger files (e.g. ".sz.ini.tallumo-save-a1B2c3"), and nothing else: only regular
+// files whose names follow that pattern exactly (isReplaceLeftover). Returns the paths removed. Only to be called while
 // the installation's lock is held, when no save of this installation can be under way.
 QStringList removeSaveLeftovers(const QString& programDir);

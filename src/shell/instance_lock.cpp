@@ -1,35 +1,78 @@
 #include "shell/instance_lock.h"
 
-#include <QDir>
+#include "base/file_replace.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
-InstanceLock::InstanceLock(const QString& programDir) : m_file(QDir(programDir).filePath(fileName()))
+namespace {
+
+// The process holding an flock on the file with this device and inode, as the system's
+// lock table (/proc/locks) lists it; 0 when it does not say.
+qint64 flockOwner(dev_t device, ino_t inode)
 {
-    // Only a lock whose process is gone is stale; the age of the file says nothing, as a
-    // run may last for days.
-    m_file.setStaleLockTime(0);
+    std::FILE* table = std::fopen("/proc/locks", "re");
+    if (!table)
+        return 0;
+    qint64 owner = 0;
+    char line[512];
+    while (owner == 0 && std::fgets(line, sizeof line, table)) {
+        // "1: FLOCK  ADVISORY  WRITE 12345 fd:01:123456 0 EOF"
+        char kind[16] = {};
+        long long pid = 0;
+        unsigned int major = 0;
+        unsigned int minor = 0;
+        unsigned long long ino = 0;
+        if (std::sscanf(line, "%*d: %15s %*s %*s %lld %x:%x:%llu", kind, &pid, &major, &minor, &ino) == 5 &&
+            qstrcmp(kind, "FLOCK") == 0 && makedev(major, minor) == device && ino == inode && pid > 0)
+            owner = pid;
+    }
+    std::fclose(table);
+    return owner;
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(const QString& programDir) : m_programDir(programDir) {}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 InstanceLock::State InstanceLock::acquire()
 {
-    if (m_file.isLocked())
+    if (m_fd >= 0)
         return State::Held;
-    if (m_file.tryLock(0))
+    const int fd = ::open(QFile::encodeName(m_programDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        m_reason = fileErrorText(u"打开程序目录"_s, m_programDir, errno, QString());
+        return State::Unlockable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_fd = fd;
         return State::Held;
-    switch (m_file.error()) {
-    case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        m_ownerPid = m_file.getLockInfo(&pid, &host, &app) ? pid : 0;
+    }
+    const int err = errno;
+    if (err == EWOULDBLOCK) {
+        struct stat st
+        {
+        };
+        m_ownerPid = ::fstat(fd, &st) == 0 ? flockOwner(st.st_dev, st.st_ino) : 0;
+        ::close(fd);
         return State::Busy;
     }
-    case QLockFile::PermissionError:
-        m_reason = u"没有写入权限"_s;
-        return State::Unlockable;
-    default:
-        m_reason = u"未知错误"_s;
-        return State::Unlockable;
-    }
+    ::close(fd);
+    m_reason = fileErrorText(u"锁定程序目录"_s, m_programDir, err, QString());
+    return State::Unlockable;
 }

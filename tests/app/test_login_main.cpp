@@ -301,14 +301,18 @@ void TestLoginMain::unreadableLedgerIsReported()
 
 // While one copy runs, a second start on the same installation is told so, with the
 // first copy's process id, and ends without touching anything; once the first copy has
-// ended, a start works and removes what an interrupted save left behind.
+// ended, a start works and removes what an interrupted save left behind, and only that:
+// the person's own copies beside the ledger stay.
 void TestLoginMain::secondCopyIsRefused()
 {
     Fixture f;
-    const QString leftover = f.dir.filePath(u"sz.ini.MsaKzF"_s);
-    QFile copy(leftover);
-    QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.close();
+    const QString leftover = f.dir.filePath(u".sz.ini.tallumo-save-Ms4KzF"_s);
+    const QStringList ownCopies{f.dir.filePath(u"sz.ini.backup"_s), f.dir.filePath(u"user.ini.backup"_s),
+                                f.dir.filePath(u"zc.ini.before"_s), f.dir.filePath(u"sz.ini.MsaKzF"_s)};
+    for (const QString& path : ownCopies + QStringList{leftover}) {
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+    }
     QFile::remove(f.dir.filePath(u"user/user5/zc.ini"_s));
 
     {
@@ -332,6 +336,8 @@ void TestLoginMain::secondCopyIsRefused()
     QVERIFY(program.start());
     QVERIFY(!QFileInfo::exists(leftover));
     QCOMPARE(next.removedLeftovers(), QStringList{leftover});
+    for (const QString& path : ownCopies)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     QVERIFY(QFileInfo::exists(f.dir.filePath(u"user/user5/zc.ini"_s)));
     QCOMPARE(f.messages.size(), 1);
 }
@@ -342,7 +348,6 @@ void TestLoginMain::oddFileEndsTheStart_data()
     QTest::addColumn<QString>("target"); // a link's target; empty for a named pipe
     QTest::newRow("pipe as user.ini") << u"user.ini"_s << QString();
     QTest::newRow("pipe as sz.ini") << u"sz.ini"_s << QString();
-    QTest::newRow("pipe as the lock file") << u"tallumo.lock"_s << QString();
     QTest::newRow("user.ini linked to /dev/zero") << u"user.ini"_s << u"/dev/zero"_s;
 }
 

@@ -6,14 +6,13 @@
 #include "shell/settings.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <optional>
 
 #include <sys/stat.h>
@@ -124,19 +123,22 @@ void TestInstallation::saveLeftovers_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("kind"); // file, link or folder
     QTest::addColumn<bool>("removed");
-    QTest::newRow("income records") << u"sz.ini.MsaKzF"_s << u"file"_s << true;
-    QTest::newRow("account file") << u"user.ini.abcdef"_s << u"file"_s << true;
-    QTest::newRow("account directory") << u"user/user19/zclb.ini.QWERTY"_s << u"file"_s << true;
-    QTest::newRow("five letters") << u"sz.ini.MsaKz"_s << u"file"_s << false;
-    QTest::newRow("seven letters") << u"sz.ini.MsaKzFx"_s << u"file"_s << false;
-    QTest::newRow("a digit") << u"sz.ini.Msa1zF"_s << u"file"_s << false;
-    QTest::newRow("another separator") << u"sz.ini-MsaKzF"_s << u"file"_s << false;
-    QTest::newRow("longer name") << u"xsz.ini.MsaKzF"_s << u"file"_s << false;
-    QTest::newRow("settings file") << u"tallumo.conf.MsaKzF"_s << u"file"_s << false;
-    QTest::newRow("account file in an account directory") << u"user/user3/user.ini.MsaKzF"_s << u"file"_s << false;
-    QTest::newRow("not an account directory") << u"user/user20/sz.ini.MsaKzF"_s << u"file"_s << false;
-    QTest::newRow("link") << u"zc.ini.MsaKzF"_s << u"link"_s << false;
-    QTest::newRow("folder") << u"zc.ini.MsaKzF"_s << u"folder"_s << false;
+    QTest::newRow("income records") << u".sz.ini.tallumo-save-MsaKz1"_s << u"file"_s << true;
+    QTest::newRow("account file") << u".user.ini.tallumo-save-abcdef"_s << u"file"_s << true;
+    QTest::newRow("account directory") << u"user/user19/.zclb.ini.tallumo-save-QWERTY"_s << u"file"_s << true;
+    QTest::newRow("five characters") << u".sz.ini.tallumo-save-MsaKz"_s << u"file"_s << false;
+    QTest::newRow("seven characters") << u".sz.ini.tallumo-save-MsaKzFx"_s << u"file"_s << false;
+    QTest::newRow("not hidden") << u"sz.ini.tallumo-save-MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("old temporary form") << u"sz.ini.MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("a person's copy of sz.ini") << u"sz.ini.backup"_s << u"file"_s << false;
+    QTest::newRow("a person's copy of user.ini") << u"user.ini.backup"_s << u"file"_s << false;
+    QTest::newRow("a person's copy of zc.ini") << u"zc.ini.before"_s << u"file"_s << false;
+    QTest::newRow("settings file") << u".tallumo.conf.tallumo-save-MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("account file in an account directory")
+        << u"user/user3/.user.ini.tallumo-save-MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("not an account directory") << u"user/user20/.sz.ini.tallumo-save-MsaKzF"_s << u"file"_s << false;
+    QTest::newRow("link") << u".zc.ini.tallumo-save-MsaKzF"_s << u"link"_s << false;
+    QTest::newRow("folder") << u".zc.ini.tallumo-save-MsaKzF"_s << u"folder"_s << false;
 }
 
 // Only the temporary copies a killed save leaves are removed; a name that merely looks
@@ -199,42 +201,55 @@ void TestInstallation::oddFilesAreNamed()
     QVERIFY2(problem->contains(full), qPrintable(*problem));
 }
 
+// The lock is the program directory itself: it leaves no file behind, a second lock on
+// the same folder is refused with the holder's process id, and a lock on a copy of the
+// folder is a lock of its own.
 void TestInstallation::oneCopyPerInstallation()
 {
     QTemporaryDir dir;
     std::optional<InstanceLock> first(std::in_place, dir.path());
     QCOMPARE(first->acquire(), InstanceLock::State::Held);
-
-    // However old the lock file, its owner is running: the lock is not taken.
-    QFile lockFile(dir.filePath(InstanceLock::fileName()));
-    QVERIFY(lockFile.open(QIODevice::ReadWrite));
-    QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
-    lockFile.close();
     InstanceLock second(dir.path());
     QCOMPARE(second.acquire(), InstanceLock::State::Busy);
     QCOMPARE(second.ownerPid(), QCoreApplication::applicationPid());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
-    // The first copy ends: the next start owns the installation.
+    QTemporaryDir copy;
+    InstanceLock ofTheCopy(copy.path());
+    QCOMPARE(ofTheCopy.acquire(), InstanceLock::State::Held);
+
     first.reset();
-    QVERIFY(!QFileInfo::exists(dir.filePath(InstanceLock::fileName())));
     QCOMPARE(second.acquire(), InstanceLock::State::Held);
 }
 
+// A copy that dies holding the lock, however it dies, leaves nothing that keeps the next
+// start out: the system drops the lock with the process.
 void TestInstallation::lockOfACrashedCopyIsTakenOver()
 {
     QTemporaryDir dir;
-    // A copy that takes the lock and dies without releasing it, as in a crash.
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        QLockFile lock(QDir(dir.path()).filePath(InstanceLock::fileName()));
-        ::_exit(lock.tryLock(0) ? 0 : 1);
+        InstanceLock lock(dir.path());
+        const char held = lock.acquire() == InstanceLock::State::Held ? 'y' : 'n';
+        if (::write(ready[1], &held, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
     }
+    char held = 0;
+    QCOMPARE(::read(ready[0], &held, 1), ssize_t(1));
+    QCOMPARE(held, 'y');
+    InstanceLock next(dir.path());
+    QCOMPARE(next.acquire(), InstanceLock::State::Busy);
+    QCOMPARE(next.ownerPid(), qint64(child));
+
+    ::kill(child, SIGKILL);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    QVERIFY(QFileInfo::exists(dir.filePath(InstanceLock::fileName())));
-
-    InstanceLock next(dir.path());
+    ::close(ready[0]);
+    ::close(ready[1]);
     QCOMPARE(next.acquire(), InstanceLock::State::Held);
 }
 
