@@ -138,10 +138,16 @@ std::optional<QString> Session::save(SavedFile file)
 
 std::optional<QString> Session::takeBackupWarning()
 {
-    if (!m_backupFailure || m_backupWarned)
+    QStringList warnings;
+    if (m_backupFailure && !m_backupWarned) {
+        m_backupWarned = true;
+        warnings.append(u"今天的备份副本无法建立，存盘照常进行，但没有备份：\n%1"_s.arg(*m_backupFailure));
+    }
+    if (auto clock = m_backup.takeClockWarning())
+        warnings.append(*clock);
+    if (warnings.isEmpty())
         return std::nullopt;
-    m_backupWarned = true;
-    return u"今天的备份副本无法建立，存盘照常进行，但没有备份：\n%1"_s.arg(*m_backupFailure);
+    return warnings.join(u"\n\n"_s);
 }
 
 QStringList Session::saveUnsavedChanges()
