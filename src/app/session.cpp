@@ -28,6 +28,10 @@ Session::~Session() = default;
 
 std::optional<QString> Session::claimInstallation()
 {
+    // A program file not named by a full path would make the working folder the
+    // installation, beside nothing of the person's.
+    if (!QDir::isAbsolutePath(m_programFilePath))
+        return u"无法确定本程序自己所在的位置，程序不能启动。"_s;
     // The lock file is read when it is taken; a pipe in its place must not hold the start.
     if (auto problem = fileKindProblem(QDir(m_programDir).filePath(InstanceLock::fileName())))
         return unreadableFileRefusal(*problem);
