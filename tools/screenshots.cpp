@@ -195,6 +195,9 @@ int main(int argc, char* argv[])
     child<QLineEdit>(report, u"Text2"_s)->setText(u"nowhere/报表.txt"_s);
     QTest::mouseClick(child<QWidget>(report, u"Picture2"_s), Qt::LeftButton);
     shoot(report, u"report_failed"_s);
+    child<QLineEdit>(report, u"Text2"_s)->setText(u"sz.ini"_s);
+    QTest::mouseClick(child<QWidget>(report, u"Picture2"_s), Qt::LeftButton);
+    shoot(report, u"report_own_file"_s);
 
     // The month curve of the current month.
     QTest::mouseClick(child<QWidget>(main, u"Label5"_s), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "accounts/login_screen.h"
 #include "app/program.h"
+#include "app/program_path.h"
 #include "app/session.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
@@ -40,7 +41,14 @@ int main(int argc, char* argv[])
         });
     }
 
-    Session session(QCoreApplication::applicationFilePath());
+    // Every file of the installation lives beside the program: without its exact path
+    // there is nowhere safe to work, and the working folder is never taken instead.
+    const ProgramPath own = ownProgramPath();
+    if (own.refusal) {
+        showMessage(*own.refusal);
+        return 1;
+    }
+    Session session(own.path);
     Program program(session);
     QObject::connect(&program, &Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!program.start())

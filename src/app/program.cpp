@@ -189,7 +189,7 @@ StatisticsScreen* Program::statisticsScreen()
 ReportWindow* Program::reportWindow()
 {
     if (!m_report) {
-        m_report = std::make_unique<ReportWindow>(m_session.programDir(), m_images);
+        m_report = std::make_unique<ReportWindow>(m_session.programDir(), m_session.programFilePath(), m_images);
         placeBesideMain(m_report.get());
     }
     return m_report.get();

@@ -28,6 +28,10 @@ Session::~Session() = default;
 
 std::optional<QString> Session::claimInstallation()
 {
+    // A program file not named by a full path would make the working folder the
+    // installation, beside nothing of the person's.
+    if (!QDir::isAbsolutePath(m_programFilePath))
+        return u"无法确定本程序自己所在的位置，程序不能启动。"_s;
     m_lock = std::make_unique<InstanceLock>(m_programDir);
     switch (m_lock->acquire()) {
     case InstanceLock::State::Busy: {
@@ -135,10 +139,16 @@ std::optional<QString> Session::save(SavedFile file)
 
 std::optional<QString> Session::takeBackupWarning()
 {
-    if (!m_backupFailure || m_backupWarned)
+    QStringList warnings;
+    if (m_backupFailure && !m_backupWarned) {
+        m_backupWarned = true;
+        warnings.append(u"今天的备份副本无法建立，存盘照常进行，但没有备份：\n%1"_s.arg(*m_backupFailure));
+    }
+    if (auto clock = m_backup.takeClockWarning())
+        warnings.append(*clock);
+    if (warnings.isEmpty())
         return std::nullopt;
-    m_backupWarned = true;
-    return u"今天的备份副本无法建立，存盘照常进行，但没有备份：\n%1"_s.arg(*m_backupFailure);
+    return warnings.join(u"\n\n"_s);
 }
 
 QStringList Session::saveUnsavedChanges()

@@ -69,7 +69,8 @@ public:
     QStringList saveUnsavedChanges();
 
     // Why the day's backup copy of a file could not be made, once per run: the first
-    // time it fails. Saves go on without the copy.
+    // time it fails. Saves go on without the copy. Also, once per run, that the clock
+    // looks wrong (today is older than the kept backups).
     std::optional<QString> takeBackupWarning();
 
     // Today's date, recorded once when the main window opens.

@@ -9,14 +9,18 @@
 QString defaultReportFileName();
 
 // Where a report named by a person goes: the name taken as typed, relative to the
-// program directory. A name that is absolute, that leaves the program directory
-// through ".." or that holds a control character is refused with the reason.
+// program directory, with every symbolic link followed as the system follows it. A
+// name is refused, with the reason, when it is absolute, holds a control character,
+// or leads (through "..", a link or a hard link) outside the program directory or to
+// one of the installation's own files and folders: user.ini, the ledger files,
+// tallumo.conf, tallumo.lock, the program file programFile, anything under user/ or
+// backup/. The statistics only read the ledger; a report never goes into it.
 struct ReportTarget
 {
-    QString path;
+    QString path; // with every link resolved: the file that is written
     std::optional<QString> refusal;
 };
-ReportTarget reportTarget(const QString& programDir, const QString& name);
+ReportTarget reportTarget(const QString& programDir, const QString& programFile, const QString& name);
 
 // The bytes a save adds to the file: the text with every line break (CR LF, CR, LF,
 // or a line or paragraph separator of a text box) as CR LF, then
@@ -24,7 +28,10 @@ ReportTarget reportTarget(const QString& programDir, const QString& name);
 std::optional<QByteArray> reportFileBytes(const QString& text);
 
 // Saves a report: appends the text and CR LF, in GBK, to the named file in the program
-// directory, creating the file when it does not exist. What the file held before is
-// never changed: a write that fails half-way is taken back. Returns nothing on
-// success, else the reason in words a person can read.
-std::optional<QString> appendReport(const QString& programDir, const QString& name, const QString& text);
+// directory (checked by reportTarget), creating the file when it does not exist. Only a
+// regular file is written: a pipe, a device or a folder is refused without waiting. What
+// the file held before is never changed: a write that fails half-way is taken back, and
+// a file this save created is removed again. Returns nothing on success, else the
+// reason in words a person can read.
+std::optional<QString> appendReport(const QString& programDir, const QString& programFile, const QString& name,
+                                    const QString& text);

@@ -13,8 +13,8 @@
 
 using namespace Qt::StringLiterals;
 
-ReportWindow::ReportWindow(const QString& programDir, const ImageStore& images)
-    : SkinnedWindow(u"chuli"_s, 5595, 4095), m_programDir(programDir)
+ReportWindow::ReportWindow(const QString& programDir, const QString& programFile, const ImageStore& images)
+    : SkinnedWindow(u"chuli"_s, 5595, 4095), m_programDir(programDir), m_programFile(programFile)
 {
     setBackground(images.backdrop(Backdrop::ReportWindow));
     setStyleSheet(kEditingScreenStyle + u"QPlainTextEdit { color: rgb(0,128,0); }"_s);
@@ -63,7 +63,7 @@ void ReportWindow::save()
         return;
     }
     m_taken = m_text->document()->toRawText();
-    const std::optional<QString> failure = appendReport(m_programDir, name, m_taken);
+    const std::optional<QString> failure = appendReport(m_programDir, m_programFile, name, m_taken);
     m_status->setText(failure ? u"统计结果没有保存："_s + *failure : u"统计结果已成功保存。"_s);
     m_status->setToolTip(failure ? *failure : QString());
 }

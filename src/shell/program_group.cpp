@@ -110,6 +110,9 @@ void MakeProgramGroup(const DesktopMenu& menu, const QString& groupName, const Q
     Q_UNUSED(groupName);
     if (request != kAddItemRequest || menu.dataHome.isEmpty())
         return;
+    // An entry must start a program: without the program's full path there is none.
+    if (!QDir::isAbsolutePath(commandLine))
+        return;
     // Silent on failure: the menu entry is a convenience, the program works without it.
     (void)writeDesktopEntry(menu.dataHome, itemTitle, commandLine, menu.iconPng);
 }

@@ -47,6 +47,7 @@ struct DesktopMenu
 // MakeProgramGroup: makes sure the desktop menu has one item that starts the program.
 // There is no program manager to talk to here: the add-item request writes (or
 // replaces) the desktop entry named after the program, the show-group request has
-// nothing to show. Never reports anything and never waits.
+// nothing to show. A command line that is not a full path starts nothing, so no entry is
+// written for it. Never reports anything and never waits.
 void MakeProgramGroup(const DesktopMenu& menu, const QString& groupName, const QString& commandLine,
                       const QString& itemTitle, int request);

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,6 +28,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -259,28 +264,94 @@ void TestStatistics::refusedAndFailedSaves_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("absolute") << u"/tmp/tallumo_report_test.txt"_s << u"程序目录之内"_s;
-    QTest::newRow("leaves the folder") << u"../report.txt"_s << u"程序目录之内"_s;
-    QTest::newRow("missing folder") << u"nowhere/report.txt"_s << u"文件夹不存在"_s;
+    QTest::addColumn<QString>("setup"); // what the folder holds besides the installation
+    QTest::newRow("absolute") << u"/tmp/tallumo_report_test.txt"_s << u"程序目录之内"_s << QString();
+    QTest::newRow("leaves the folder") << u"../report.txt"_s << u"程序目录之内"_s << QString();
+    QTest::newRow("missing folder") << u"nowhere/report.txt"_s << u"文件夹不存在"_s << QString();
+    // The installation's own files and folders: a report there would become records.
+    const QString own = u"本程序自己的文件"_s;
+    for (const QString& name :
+         {u"sz.ini"_s, u"user.ini"_s, u"szlb.ini"_s, u"tallumo.conf"_s, u"tallumo.lock"_s, u"user/user1/zc.ini"_s,
+          u"user/../szlb.ini"_s, u"backup"_s, u"backup/r.txt"_s, u"user/r.txt"_s, u"tallumo"_s, u"ZC.INI"_s})
+        QTest::newRow(qPrintable(name)) << name << own << QString();
+    QTest::newRow("hard link of zc.ini") << u"copy.txt"_s << own << u"hard link"_s;
+    QTest::newRow("link to the account folder") << u"mine/sz.ini"_s << own << u"link inside"_s;
+    // Links out of the program directory, to a folder and to a file not there yet.
+    QTest::newRow("folder link outside") << u"link/x.txt"_s << u"程序目录之内"_s << u"link outside"_s;
+    QTest::newRow("dangling link outside") << u"new.txt"_s << u"程序目录之内"_s << u"dangling"_s;
+    // A named pipe (with a reader, so that a blocking open would go through) and a folder.
+    QTest::newRow("pipe") << u"pipe.txt"_s << u"不是普通文件"_s << u"pipe"_s;
+    QTest::newRow("folder") << u"."_s << u"不是普通文件"_s << QString();
 }
 
+namespace {
+
+// Every entry below the folder, links not followed, with the bytes of each regular file.
+QStringList tree(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString entry = info.filePath();
+        if (info.isSymLink())
+            entry += u" -> "_s + info.symLinkTarget();
+        else if (info.isFile())
+            entry += u' ' + QString::fromLatin1(fileBytes(info.filePath()).toHex());
+        entries.append(entry);
+    }
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+// Whatever the name, a refused or failed save writes nothing: not into the ledger, not
+// outside the program directory, not even an empty file.
 void TestStatistics::refusedAndFailedSaves()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
+    QFETCH(QString, setup);
     Fixture f;
+    QTemporaryDir outside;
+    const QDir dir(f.dir.path());
+    int reader = -1;
+    if (setup == u"hard link"_s) {
+        QVERIFY(::link(QFile::encodeName(dir.filePath(u"zc.ini"_s)).constData(),
+                       QFile::encodeName(dir.filePath(u"copy.txt"_s)).constData()) == 0);
+    } else if (setup == u"link inside"_s) {
+        QVERIFY(QFile::link(u"user/user1"_s, dir.filePath(u"mine"_s)));
+    } else if (setup == u"link outside"_s) {
+        QVERIFY(QFile::link(outside.path(), dir.filePath(u"link"_s)));
+    } else if (setup == u"dangling"_s) {
+        QVERIFY(QFile::link(outside.filePath(u"new.txt"_s), dir.filePath(u"new.txt"_s)));
+    } else if (setup == u"pipe"_s) {
+        const QByteArray pipe = QFile::encodeName(dir.filePath(u"pipe.txt"_s));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+    }
     StatisticsScreen* s = f.openStatistics();
-    click(s, u"Picture1"_s);
+    choose(s, u"Combo5"_s, u"2005"_s);
+    click(s, u"Picture3"_s);
     click(s, u"Picture5"_s);
     ReportWindow* big = f.program->reportWindow();
     control<QLineEdit>(big, u"Text2"_s)->setText(name);
-    const QStringList before = QDir(f.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    const QStringList before = tree(dir.path());
     click(big, u"Picture2"_s);
     const QString status = control<QLabel>(big, u"Label1"_s)->text();
     QVERIFY2(status.contains(reason), qPrintable(status));
     QVERIFY(status != u"统计结果已成功保存。"_s);
-    QCOMPARE(QDir(f.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+    QCOMPARE(tree(dir.path()), before);
+    QCOMPARE(tree(outside.path()), QStringList());
     QVERIFY(!QFile::exists(u"/tmp/tallumo_report_test.txt"_s));
+    if (reader >= 0) {
+        char byte = 0;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // nothing went into the pipe
+        ::close(reader);
+    }
     QVERIFY(f.messages.isEmpty());
 }
 

@@ -30,7 +30,10 @@ private Q_SLOTS:
     void cleanup() { Clock::setSource({}); }
     void firstWriteOfADayKeepsTheOldBytes();
     void pruneKeepsTheNewestDays();
+    void failingBackupNeverBlocksTheSave_data();
     void failingBackupNeverBlocksTheSave();
+    void clockSetBackKeepsEveryBackup();
+    void yearsWithoutAnEightDigitName();
     void namedAccountsBackUpInTheirOwnFolder();
 };
 
@@ -96,12 +99,30 @@ void TestBackup::pruneKeepsTheNewestDays()
     QVERIFY(!QFileInfo::exists(QDir(backup).filePath(u"20261213"_s)));
 }
 
-// A copy that cannot be made leaves the save to go on, and the person is told once.
+void TestBackup::failingBackupNeverBlocksTheSave_data()
+{
+    QTest::addColumn<QString>("blocker");    // what stands in the backup's way
+    QTest::addColumn<bool>("blockerIsFile"); // a file, else a folder
+    QTest::addColumn<QString>("reason");     // the true reason the warning gives
+    QTest::newRow("backup is a file") << u"backup"_s << true << u"同名的文件，不是文件夹"_s;
+    QTest::newRow("the day's folder is a file") << u"backup/20261212"_s << true << u"同名的文件，不是文件夹"_s;
+    QTest::newRow("the day's copy is a folder") << u"backup/20261212/sz.ini"_s << false << u"同名的文件夹"_s;
+}
+
+// A copy that cannot be made leaves the save to go on, and the person is told once, with
+// the true reason: never is a backup that was not made taken as made.
 void TestBackup::failingBackupNeverBlocksTheSave()
 {
+    QFETCH(QString, blocker);
+    QFETCH(bool, blockerIsFile);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
+    Clock::setSource([] { return QDate(2026, 12, 12); });
     writeFileBytes(dir.filePath(u"sz.ini"_s), "\r\n");
-    writeFileBytes(dir.filePath(u"backup"_s), "a file where the folder should be");
+    if (blockerIsFile)
+        writeFileBytes(dir.filePath(blocker), "a file where the folder should be");
+    else
+        QVERIFY(QDir().mkpath(dir.filePath(blocker)));
     Session session(dir.filePath(u"tallumo"_s));
     session.account().nameField = u"user"_s;
     QVERIFY(!session.loadLedger());
@@ -110,9 +131,70 @@ void TestBackup::failingBackupNeverBlocksTheSave()
     QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), QByteArray("d\r\n1\r\nK\r\nS\r\n\r\n"));
     const auto warning = session.takeBackupWarning();
     QVERIFY(warning);
-    QVERIFY(warning->contains(u"备份"_s));
+    QVERIFY2(warning->contains(u"没有备份"_s), qPrintable(*warning));
+    QVERIFY2(warning->contains(QDir::toNativeSeparators(dir.filePath(blocker))), qPrintable(*warning));
+    QVERIFY2(warning->contains(reason), qPrintable(*warning));
+    QCOMPARE(QFileInfo(dir.filePath(blocker)).isFile(), blockerIsFile);
     QVERIFY(!session.saveCategories(Side::Income));
     QVERIFY(!session.takeBackupWarning());
+}
+
+// A clock set back (a dead clock battery) below 30 newer day folders: the day's copy is
+// made and kept, nothing is pruned, and the person is told once that the clock looks wrong.
+void TestBackup::clockSetBackKeepsEveryBackup()
+{
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(u"backup"_s);
+    QStringList newer;
+    for (int day = 1; day <= 30; ++day)
+        newer.append(Clock::dateText(QDate(2026, 11, day)));
+    for (const QString& name : newer)
+        writeFileBytes(QDir(backup).filePath(name + u"/zc.ini"_s), name.toLatin1());
+    writeFileBytes(dir.filePath(u"zc.ini"_s), "old\r\n");
+
+    QDate day(2000, 1, 1);
+    Clock::setSource([&] { return day; });
+    Session session(dir.filePath(u"tallumo"_s));
+    session.account().nameField = u"user"_s;
+    QVERIFY(!session.loadLedger());
+    QVERIFY(!session.store().table(Side::Expense).appendRecord({u"20000101"_s, 5, u"K"_s, u"S"_s}));
+    QVERIFY(!session.saveRecords(Side::Expense));
+    QCOMPARE(fileBytes(QDir(backup).filePath(u"20000101/zc.ini"_s)), QByteArray("old\r\n"));
+    QCOMPARE(entries(backup), QStringList{u"20000101"_s} + newer);
+    const auto warning = session.takeBackupWarning();
+    QVERIFY(warning);
+    QVERIFY2(warning->contains(u"日期看来不对"_s), qPrintable(*warning));
+    QVERIFY(warning->contains(u"2000年01月01日"_s));
+
+    // The next day of the wrong clock keeps yesterday's folder too, without a second warning.
+    day = day.addDays(1);
+    QVERIFY(!session.saveRecords(Side::Expense));
+    QCOMPARE(entries(backup), (QStringList{u"20000101"_s, u"20000102"_s} + newer));
+    QVERIFY(!session.takeBackupWarning());
+
+    // Once the clock is right again, the newest 30 are kept as before.
+    day = QDate(2026, 12, 12);
+    QVERIFY(!session.saveRecords(Side::Expense));
+    QCOMPARE(entries(backup), newer.mid(1) + QStringList{u"20261212"_s});
+}
+
+// Year 10000 would name a folder "100000101": no such folder is made, the save goes on
+// and the person is told why there is no backup.
+void TestBackup::yearsWithoutAnEightDigitName()
+{
+    QTemporaryDir dir;
+    writeFileBytes(dir.filePath(u"sz.ini"_s), "\r\n");
+    Clock::setSource([] { return QDate(10000, 1, 1); });
+    Session session(dir.filePath(u"tallumo"_s));
+    session.account().nameField = u"user"_s;
+    QVERIFY(!session.loadLedger());
+    QVERIFY(!session.store().table(Side::Income).appendRecord({u"d"_s, 1, u"K"_s, u"S"_s}));
+    QVERIFY(!session.saveRecords(Side::Income));
+    QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), QByteArray("d\r\n1\r\nK\r\nS\r\n\r\n"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"backup"_s)));
+    const auto warning = session.takeBackupWarning();
+    QVERIFY(warning);
+    QVERIFY2(warning->contains(u"yyyymmdd"_s), qPrintable(*warning));
 }
 
 void TestBackup::namedAccountsBackUpInTheirOwnFolder()

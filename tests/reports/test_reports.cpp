@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "base/gbk.h"
+#include "file_size_limit.h"
 #include "ledger/ledger_store.h"
 #include "reports/month_curve.h"
 #include "reports/period_report.h"
@@ -343,11 +344,21 @@ void TestReports::reportNames_data()
     QTest::newRow("without extension") << u"report"_s << u"report"_s;
     QTest::newRow("sub folder") << u"sub/r.txt"_s << u"sub/r.txt"_s;
     QTest::newRow("dots that stay inside") << u"sub/../r.txt"_s << u"r.txt"_s;
+    QTest::newRow("a ledger name in a folder of the person's") << u"sub/sz.ini"_s << u"sub/sz.ini"_s;
+    QTest::newRow("names like the program's own") << u"backup.txt"_s << u"backup.txt"_s;
+    QTest::newRow("link to a folder inside") << u"inside/r.txt"_s << u"sub/r.txt"_s;
+    // The link leads to sub/deeper; ".." then steps out of sub/deeper, not out of the link.
+    QTest::newRow("dots after a link") << u"deep/../r.txt"_s << u"sub/r.txt"_s;
     QTest::newRow("absolute") << u"/tmp/r.txt"_s << QString();
     QTest::newRow("parent") << u"../r.txt"_s << QString();
     QTest::newRow("parent further down") << u"sub/../../r.txt"_s << QString();
     QTest::newRow("line break") << u"a\nb.txt"_s << QString();
     QTest::newRow("tab") << u"a\tb.txt"_s << QString();
+    QTest::newRow("ledger file") << u"zclb.ini"_s << QString();
+    QTest::newRow("account folder") << u"user/user19/r.txt"_s << QString();
+    QTest::newRow("program file") << u"tallumo"_s << QString();
+    QTest::newRow("links in a loop") << u"loop/r.txt"_s << QString();
+    QTest::newRow("the folder itself") << u"sub/.."_s << QString();
 }
 
 void TestReports::reportNames()
@@ -355,15 +366,21 @@ void TestReports::reportNames()
     QFETCH(QString, name);
     QFETCH(QString, inside);
     QTemporaryDir dir;
-    const ReportTarget target = reportTarget(dir.path(), name);
+    QVERIFY(QDir(dir.path()).mkpath(u"sub/deeper"_s));
+    QVERIFY(QFile::link(u"sub"_s, dir.filePath(u"inside"_s)));
+    QVERIFY(QFile::link(u"sub/deeper"_s, dir.filePath(u"deep"_s)));
+    QVERIFY(QFile::link(u"loop"_s, dir.filePath(u"loop"_s)));
+    const QString program = dir.filePath(u"tallumo"_s);
+    const QStringList before = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    const ReportTarget target = reportTarget(dir.path(), program, name);
     if (inside.isEmpty()) {
         QVERIFY(target.refusal);
         QVERIFY(!target.refusal->isEmpty());
-        QVERIFY(appendReport(dir.path(), name, u"r"_s));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        QVERIFY(appendReport(dir.path(), program, name, u"r"_s));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), before);
     } else {
-        QVERIFY(!target.refusal);
-        QCOMPARE(target.path, QDir(dir.path()).absoluteFilePath(inside));
+        QVERIFY2(!target.refusal, qPrintable(target.refusal.value_or(QString())));
+        QCOMPARE(target.path, QFileInfo(dir.path()).canonicalFilePath() + u'/' + inside);
     }
 }
 
@@ -382,10 +399,10 @@ void TestReports::savesAppendByteExactly()
         old.write("old\r\n");
     }
     // A report as the window hands it over: its line breaks as the text box keeps them.
-    QVERIFY(!appendReport(dir.path(), name, u"03月份个人理财情况统计\n\n收入情况明细表：\n"_s));
-    QVERIFY(!appendReport(dir.path(), name, u"改过的\r\n"_s));
+    QVERIFY(!appendReport(dir.path(), QString(), name, u"03月份个人理财情况统计\n\n收入情况明细表：\n"_s));
+    QVERIFY(!appendReport(dir.path(), QString(), name, u"改过的\r\n"_s));
     // Line and paragraph separators of a text box, and a lone CR, are line breaks too.
-    QVERIFY(!appendReport(dir.path(), name, u"a\u2028b\u2029c\rd"_s));
+    QVERIFY(!appendReport(dir.path(), QString(), name, u"a\u2028b\u2029c\rd"_s));
     QCOMPARE(
         fileBytes(path),
         QByteArray("old\r\n") +
@@ -394,7 +411,7 @@ void TestReports::savesAppendByteExactly()
 
     // A missing file is created; a name with folder parts is relative to the program directory.
     QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
-    QVERIFY(!appendReport(dir.path(), u"sub/r"_s, u"x"_s));
+    QVERIFY(!appendReport(dir.path(), QString(), u"sub/r"_s, u"x"_s));
     QCOMPARE(fileBytes(dir.filePath(u"sub/r"_s)), QByteArray("x\r\n"));
 }
 
@@ -408,24 +425,30 @@ void TestReports::failedSavesLeaveTheFileAlone()
         old.write("old\r\n");
     }
     // Text GBK cannot hold: refused with the character named, nothing written.
-    const std::optional<QString> emoji = appendReport(dir.path(), u"r.txt"_s, u"好😀"_s);
+    const std::optional<QString> emoji = appendReport(dir.path(), QString(), u"r.txt"_s, u"好😀"_s);
     QVERIFY(emoji);
     QVERIFY(emoji->contains(u"U+1F600"_s));
     QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
 
     // A folder that does not exist, and a name that is a folder.
-    const std::optional<QString> missing = appendReport(dir.path(), u"nowhere/r.txt"_s, u"x"_s);
+    const std::optional<QString> missing = appendReport(dir.path(), QString(), u"nowhere/r.txt"_s, u"x"_s);
     QVERIFY(missing);
     QVERIFY(missing->contains(u"文件夹不存在"_s));
     QVERIFY(!QFile::exists(dir.filePath(u"nowhere"_s)));
-    QVERIFY(appendReport(dir.path(), u"."_s, u"x"_s));
+    QVERIFY(appendReport(dir.path(), QString(), u"."_s, u"x"_s));
 
-    // A full disk: the write fails and the reason is given.
-    if (!QFile::link(u"/dev/full"_s, dir.filePath(u"full.txt"_s)))
-        QSKIP("no /dev/full here");
-    const std::optional<QString> full = appendReport(dir.path(), u"full.txt"_s, u"x"_s);
-    QVERIFY(full);
-    QVERIFY(full->contains(u"磁盘空间已满"_s));
+    // A write that fails (the file size limit stands in for a full disk): the reason is
+    // given, an existing file keeps its bytes, and a file the save created is gone again.
+    {
+        const FileSizeLimit limit(7); // two more bytes: the first write goes through in part
+        const std::optional<QString> full = appendReport(dir.path(), QString(), u"r.txt"_s, u"more"_s);
+        QVERIFY(full);
+        QVERIFY2(full->contains(u"r.txt"_s), qPrintable(*full));
+        const std::optional<QString> fresh = appendReport(dir.path(), QString(), u"new.txt"_s, u"more than five"_s);
+        QVERIFY(fresh);
+    }
+    QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"new.txt"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestReports)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +75,10 @@ void TestProgramGroup::writerReplacesAndFailsSilently()
 {
     QTemporaryDir dir;
     const QString home = dir.filePath(u"data"_s);
+    // Without a program's full path an entry would start nothing: none is written.
+    for (const QString& nothing : {QString(), u"tallumo"_s})
+        MakeProgramGroup({home, "icon-0"}, u"Tallumo"_s, nothing, u"Tallumo"_s, kAddItemRequest);
+    QVERIFY(!QFileInfo::exists(home));
     QVERIFY(!writeDesktopEntry(home, u"Tallumo"_s, u"/old/tallumo"_s, "icon-1"));
     MakeProgramGroup({home, "icon-2"}, u"Tallumo"_s, u"/new place/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
     // The show-group request and an unknown one write nothing.
