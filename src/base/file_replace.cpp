@@ -142,9 +142,10 @@ QString errnoText(int errnoValue)
     }
 }
 
-QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& /*fallback*/)
+QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& cause)
 {
-    return u"%1 %2 失败：%3。"_s.arg(what, QDir::toNativeSeparators(path), errnoText(errnoValue));
+    const QString why = errnoValue == 0 && !cause.isEmpty() ? cause : errnoText(errnoValue);
+    return u"%1 %2 失败：%3。"_s.arg(what, QDir::toNativeSeparators(path), why);
 }
 
 std::optional<QString> writeFully(QIODevice& device, const QByteArray& bytes)

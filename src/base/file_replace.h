@@ -53,5 +53,6 @@ FileRead readWholeFile(const QString& path);
 QString errnoText(int errnoValue);
 
 // A reason for a failed file operation in words a person can read, with the path. The
-// cause comes from errnoText; the fallback (a library's own words) is never shown.
-QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& fallback);
+// cause comes from errnoText; a failure without an error number (errnoValue 0) gives the
+// cause in the program's own Chinese words, never a library's English ones.
+QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& cause);

@@ -236,18 +236,20 @@ std::optional<QString> appendReport(const QString& programDir, const QString& pr
 
     // Unbuffered: a full disk shows at the write that failed, not in a late flush.
     QFile file;
+    errno = 0;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                    QFileDevice::AutoCloseHandle)) {
+        const int err = errno;
         ::close(fd);
         if (created)
             ::unlink(native.constData());
-        return fileErrorText(u"写入文件"_s, target.path, 0, file.errorString());
+        return fileErrorText(u"写入文件"_s, target.path, err, QString());
     }
     std::optional<QString> reason = writeFully(file, *bytes);
     if (!reason) {
         errno = 0;
         if (::fsync(file.handle()) != 0)
-            reason = fileErrorText(u"写入文件"_s, target.path, errno, file.errorString());
+            reason = fileErrorText(u"写入文件"_s, target.path, errno, QString());
     } else {
         reason = u"写入文件 %1 失败：%2。"_s.arg(QDir::toNativeSeparators(target.path), *reason);
     }
