@@ -143,6 +143,15 @@ int main(int argc, char* argv[])
         }
     });
     showMessage(u"数据未输全，不能添加！"_s, expense);
+    // A long password has no place to break a line: the box wraps it within the screen.
+    QTimer::singleShot(200, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shoot(box, u"message_long_password"_s);
+            box->close();
+        }
+    });
+    showMessage(u"密码修改完成，目前密码为："_s + QString(160, u'x') + u"，已自动保存，不要忘记您输入的密码。"_s,
+                expense);
     setMessageHook([](const QString& text) { QTextStream(stdout) << "message: " << text << Qt::endl; });
 
     // The summary with 11-digit totals and with the largest totals a full ledger can hold.

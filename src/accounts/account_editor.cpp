@@ -58,11 +58,14 @@ AccountEditorOutcome AccountEditor::newAccount()
     for (int slot = 1; slot <= kLastSlot; ++slot) {
         m_account.slotNumber = slot;
         if (m_table.isFree(slot)) {
-            out.name = m_table.names[size_t(slot)];
-            out.password = m_table.passwords[size_t(slot)];
+            // A slot left empty by a short user.ini gets the placeholders of a new
+            // installation's free slot.
+            const QString& name = m_table.names[size_t(slot)];
+            const QString& password = m_table.passwords[size_t(slot)];
+            out.name = name.isEmpty() ? u"user"_s + QString::number(slot) : name;
+            out.password = password.isEmpty() ? kFreePassword : password;
             out.slotTaken = true;
-            out.messages.append(u"已取得新的用户名称："_s + m_table.names[size_t(slot)] + u"，"_s +
-                                u"请修改密码并确认。"_s);
+            out.messages.append(u"已取得新的用户名称："_s + *out.name + u"，"_s + u"请修改密码并确认。"_s);
             return out;
         }
         if (slot == kLastSlot)

@@ -2,7 +2,6 @@
 
 #include "base/file_replace.h"
 #include "base/gbk.h"
-#include "base/text_lines.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,36 +14,48 @@ QString ScrambleText(QStringView text, std::uint8_t lowKey, std::uint8_t highKey
     return out;
 }
 
-AccountTable accountTableFromPlainText(QStringView plain)
-{
-    const QList<QStringView> lns = lines::split(plain);
-    auto line = [&](qsizetype n) { return n < lns.size() ? lns[n].toString() : QString(); };
-    AccountTable table;
-    table.names[0] = line(0);
-    table.passwords[0] = line(1);
-    for (int k = 1; k < kAccountSlots; ++k) {
-        table.names[size_t(k)] = line(2 * k);
-        table.passwords[size_t(k)] = line(2 * k + 1);
-    }
-    return table;
-}
+namespace {
 
-QString plainAccountText(const AccountTable& table, const QString& anonymousPassword)
+// The line break of the plain account text as it stands in the file: CR LF scrambled
+// (0x0D ^ 0x1D, 0x0A ^ 0x1D). GBK never uses these bytes inside a character, so the
+// file's bytes split at them exactly where the plain text has its lines.
+constexpr QByteArrayView kScrambledLineBreak("\x10\x17");
+static_assert(kScrambleLowKey == 0x1D && kScrambleHighKey == 0);
+
+constexpr int kAccountLines = 2 * kAccountSlots;
+
+} // namespace
+
+AccountTable accountTableFromBytes(QByteArrayView bytes)
 {
-    QString text = kAnonymousName + lines::crlf + anonymousPassword + lines::crlf;
-    for (int k = 1; k < kAccountSlots; ++k)
-        text += table.names[size_t(k)] + lines::crlf + table.passwords[size_t(k)] + lines::crlf;
-    return text;
+    AccountTable table;
+    if (bytes.isEmpty())
+        return table;
+    AccountSource source;
+    QByteArrayView rest(bytes);
+    while (source.bytes.size() < kAccountLines) {
+        const qsizetype at = rest.indexOf(kScrambledLineBreak);
+        const QByteArrayView line = at < 0 ? rest : rest.first(at);
+        source.bytes.append(line.toByteArray());
+        source.texts.append(ScrambleText(gbk::decode(line), kScrambleLowKey, kScrambleHighKey));
+        if (at < 0)
+            break;
+        rest = rest.sliced(at + kScrambledLineBreak.size());
+    }
+    table.names[0] = source.texts.value(0);
+    table.passwords[0] = source.texts.value(1);
+    for (int k = 1; k < kAccountSlots; ++k) {
+        table.names[size_t(k)] = source.texts.value(2 * k);
+        table.passwords[size_t(k)] = source.texts.value(2 * k + 1);
+    }
+    table.source = std::move(source);
+    return table;
 }
 
 AccountRead readAccountFile(const QString& path)
 {
     const FileRead file = readWholeFile(path);
-    AccountRead result;
-    result.error = file.error;
-    const QString plain = ScrambleText(gbk::decode(file.bytes), kScrambleLowKey, kScrambleHighKey);
-    result.table = accountTableFromPlainText(plain);
-    return result;
+    return {accountTableFromBytes(file.bytes), file.error};
 }
 
 std::optional<QString> accountTextProblem(const QString& text)
@@ -66,21 +77,47 @@ std::optional<QString> accountTextProblem(const QString& text)
     return u"名称或密码无法保存到用户文件中。"_s;
 }
 
+std::optional<QString> accountFileBytes(const AccountTable& table, const QString& anonymousPassword, QByteArray& bytes)
+{
+    bytes.clear();
+    auto add = [&](int line, const QString& text, bool asRead) -> std::optional<QString> {
+        const AccountSource& source = table.source;
+        if (asRead && line < source.texts.size() && text == source.texts[line]) {
+            bytes += source.bytes[line];
+        } else {
+            if (auto problem = accountTextProblem(text))
+                return problem;
+            const std::optional<QByteArray> encoded =
+                gbk::encode(ScrambleText(text, kScrambleLowKey, kScrambleHighKey));
+            if (!encoded)
+                return u"用户文件的内容无法以GBK编码保存。"_s;
+            bytes += *encoded;
+        }
+        bytes += kScrambledLineBreak;
+        return std::nullopt;
+    };
+    // Slot 0 is always the anonymous pair; slots 1 to 19 follow.
+    if (auto problem = add(0, kAnonymousName, false))
+        return problem;
+    if (auto problem = add(1, anonymousPassword, false))
+        return problem;
+    for (int k = 1; k < kAccountSlots; ++k) {
+        if (auto problem = add(2 * k, table.names[size_t(k)], true))
+            return problem;
+        if (auto problem = add(2 * k + 1, table.passwords[size_t(k)], true))
+            return problem;
+    }
+    bytes += "\r\n";
+    return std::nullopt;
+}
+
 std::optional<QString> writeAccountFile(const QString& path, const AccountTable& table,
                                         const QString& anonymousPassword)
 {
-    for (int k = 1; k < kAccountSlots; ++k) {
-        for (const QString* text : {&table.names[size_t(k)], &table.passwords[size_t(k)]}) {
-            if (auto problem = accountTextProblem(*text))
-                return problem;
-        }
-    }
-    const QString stored =
-        ScrambleText(plainAccountText(table, anonymousPassword), kScrambleLowKey, kScrambleHighKey) + lines::crlf;
-    const std::optional<QByteArray> bytes = gbk::encode(stored);
-    if (!bytes)
-        return u"用户文件的内容无法以GBK编码保存。"_s;
-    return replaceFile(path, *bytes);
+    QByteArray bytes;
+    if (auto problem = accountFileBytes(table, anonymousPassword, bytes))
+        return problem;
+    return replaceFile(path, bytes);
 }
 
 AccountTable freshAccountTable(const QString& anonymousPassword)

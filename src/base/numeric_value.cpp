@@ -37,11 +37,12 @@ bool inInt32(double v)
            v <= double(std::numeric_limits<std::int32_t>::max());
 }
 
-// Parses optional sign then ASCII digits only; nothing else in the view.
+// Parses optional sign then ASCII digits only; nothing else in the view. Leading zeros
+// count for nothing, however many there are: 00000000000000000000005 is 5, as the
+// file reader reads it.
 std::optional<std::int64_t> plainInteger(QStringView s)
 {
-    // Up to 18 digits always fit in 64 bits; longer texts are out of every range used here.
-    if (s.isEmpty() || s.size() > 19)
+    if (s.isEmpty())
         return std::nullopt;
     qsizetype i = 0;
     bool negative = false;
@@ -49,7 +50,12 @@ std::optional<std::int64_t> plainInteger(QStringView s)
         negative = s[0] == u'-';
         i = 1;
     }
-    if (i == s.size() || s.size() - i > 18)
+    if (i == s.size())
+        return std::nullopt;
+    while (i + 1 < s.size() && s[i] == u'0')
+        ++i;
+    // Up to 18 significant digits always fit in 64 bits; more are out of every range used here.
+    if (s.size() - i > 18)
         return std::nullopt;
     std::int64_t value = 0;
     for (; i < s.size(); ++i) {

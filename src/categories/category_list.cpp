@@ -1,5 +1,7 @@
 #include "categories/category_list.h"
 
+#include "base/field_text.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -75,7 +77,7 @@ void CategoryList::showPosition(int position, CategoryOutcome& out)
 {
     m_recordNumber = position;
     m_mode = CategoryMode::Modify;
-    out.text = list()[position];
+    out.text = fieldtext::singleLine(list()[position]);
     out.status = stateText();
 }
 
@@ -187,9 +189,10 @@ CategoryOutcome CategoryList::action(const QString& text)
         return refuse(adding ? kIncompleteAdd : kIncompleteModify, failed);
     if (adding && list().size() >= kLedgerSlots)
         return refuse(t.full, failed);
-    // A name left as it stands keeps its bytes; a new or changed one must fit one line
-    // of the file, in GBK.
-    const bool unchanged = !adding && text == list()[m_recordNumber];
+    // A name left as the text box shows it keeps its text and bytes, also when the box
+    // shows a control character read from the file as a space; a new or changed one
+    // must fit one line of the file, in GBK.
+    const bool unchanged = !adding && text == fieldtext::singleLine(list()[m_recordNumber]);
     QByteArray bytes;
     if (!unchanged) {
         if (auto message = encodeField(text, t.fieldName, bytes))
@@ -202,7 +205,8 @@ CategoryOutcome CategoryList::action(const QString& text)
         m_recordNumber = int(list().size());
         out.text = QString();
     } else {
-        list()[m_recordNumber] = text;
+        if (!unchanged)
+            list()[m_recordNumber] = text;
         moveMarker(out);
     }
     out.focus = CategoryFocus::TextBox;

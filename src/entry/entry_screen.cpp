@@ -1,6 +1,7 @@
 #include "entry/entry_screen.h"
 
 #include "base/clock.h"
+#include "base/field_text.h"
 #include "base/numeric_value.h"
 #include "ui/click_label.h"
 #include "ui/image_store.h"
@@ -306,9 +307,11 @@ void EntryScreen::setCategoryChoices(const QStringList& categories)
 {
     const QString typed = m_category->currentText();
     m_category->clear();
-    m_category->addItem(categories.value(0));
+    // Each choice reads as the single-line field will show it once picked.
+    auto shown = [](const QString& c) { return fieldtext::hasControlCharacter(c) ? fieldtext::singleLine(c) : c; };
+    m_category->addItem(shown(categories.value(0)));
     for (qsizetype i = 1; i < categories.size(); ++i)
-        m_category->addItem(categories[i]);
+        m_category->addItem(shown(categories[i]));
     m_category->setEditText(typed);
 }
 

@@ -1,5 +1,6 @@
 #include "entry/record_editor.h"
 
+#include "base/field_text.h"
 #include "base/numeric_value.h"
 
 #include <algorithm>
@@ -116,9 +117,16 @@ EntryFields RecordEditor::recordFields(int position) const
 {
     // The amount is shown as its line reads, so a hand-written amount can be seen and
     // is kept as it stands when the person leaves it alone.
-    const RecordTable& t = m_store.table(m_side);
-    return {t.text(position, RecordField::Date), t.text(position, RecordField::Amount),
-            t.text(position, RecordField::Category), t.text(position, RecordField::Description)};
+    return {shownText(position, RecordField::Date), shownText(position, RecordField::Amount),
+            shownText(position, RecordField::Category), shownText(position, RecordField::Description)};
+}
+
+// A stored field as its single-line field shows it: a TAB, a lone CR or another control
+// character read from a file shows as a space. Typed fields are compared with this text,
+// so a field the person left alone is known as such and keeps its stored bytes.
+QString RecordEditor::shownText(int position, RecordField field) const
+{
+    return fieldtext::singleLine(m_store.table(m_side).text(position, field));
 }
 
 void RecordEditor::showRecord(int position, EditorOutcome& out)
@@ -258,7 +266,8 @@ void RecordEditor::commitAdd(const EntryFields& f, EditorOutcome& out)
 
 // Encodes the fields into the lines of a record. With keepFrom a stored record, a field
 // whose text is still the one shown for that record keeps its bytes as they are, so a
-// field the person did not touch is written back exactly as read. Returns the field at
+// field the person did not touch is written back exactly as read. A category that is
+// one of the list's, as shown, is stored as the list holds it. Returns the field at
 // fault, with the problem, when a changed field cannot be stored.
 std::optional<EntryField> RecordEditor::encodeChanged(const EntryFields& f, int keepFrom, RecordLines& lines,
                                                       QString& problem) const
@@ -270,9 +279,15 @@ std::optional<EntryField> RecordEditor::encodeChanged(const EntryFields& f, int 
                                                              {&f.description, RecordField::Description}};
     for (const auto& [text, field] : fields) {
         const size_t k = size_t(field);
-        if (keepFrom >= 0 && *text == t.text(keepFrom, field)) {
+        if (keepFrom >= 0 && *text == shownText(keepFrom, field)) {
             lines[k] = t.lineBytes(keepFrom, field).toByteArray();
             continue;
+        }
+        if (field == RecordField::Category) {
+            if (std::optional<QByteArray> listed = m_store.listedCategoryBytes(m_side, *text)) {
+                lines[k] = std::move(*listed);
+                continue;
+            }
         }
         if (auto message = encodeField(*text, texts().fieldNames[k], lines[k])) {
             problem = *message;
@@ -288,7 +303,7 @@ void RecordEditor::commitModify(const EntryFields& f, EditorOutcome& out)
     // table or its file cannot hold is refused. An amount left as its line reads keeps
     // its line and the value it was read as.
     RecordTable& t = table();
-    const bool amountKept = f.amount == t.text(m_position, RecordField::Amount);
+    const bool amountKept = f.amount == shownText(m_position, RecordField::Amount);
     std::optional<std::int32_t> amount = amountKept ? t.amount(m_position) : strictWholeAmount(f.amount);
     if (!amount) {
         out.message = kBadAmount;

@@ -108,6 +108,7 @@ private:
     void keepInTable();
     void startPosition(EditorOutcome& out);
     EntryFields recordFields(int position) const;
+    QString shownText(int position, RecordField field) const;
     void showRecord(int position, EditorOutcome& out);
     void enterAddMode(EditorOutcome& out);
     void commitAdd(const EntryFields& fields, EditorOutcome& out);

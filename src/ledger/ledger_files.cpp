@@ -357,26 +357,12 @@ QString categoryFileText(const QStringList& categories)
 
 namespace {
 
-// What a scan of the bytes as UTF-8 found.
-struct Utf8Scan
+constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+
+// True when the bytes are well-formed UTF-8 with at least one character beyond ASCII.
+bool isUtf8BeyondAscii(QByteArrayView bytes)
 {
-    bool valid = true;
     bool beyondAscii = false;
-    bool onlyChineseText = true; // every character beyond ASCII is one of Chinese text
-};
-
-// Characters of Chinese text: CJK ideographs and radicals, CJK punctuation, full-width
-// forms, the byte-order mark.
-bool isChineseTextCharacter(char32_t cp)
-{
-    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-           (cp >= 0xFF00 && cp <= 0xFFEF) || cp == 0xFEFF || (cp >= 0x2000 && cp <= 0x206F) ||
-           (cp >= 0x20000 && cp <= 0x3FFFF);
-}
-
-Utf8Scan scanUtf8(QByteArrayView bytes)
-{
-    Utf8Scan scan;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
@@ -385,7 +371,7 @@ Utf8Scan scanUtf8(QByteArrayView bytes)
             ++i;
             continue;
         }
-        scan.beyondAscii = true;
+        beyondAscii = true;
         int follow = 0;
         char32_t least = 0;
         char32_t cp = 0;
@@ -402,30 +388,24 @@ Utf8Scan scanUtf8(QByteArrayView bytes)
             least = 0x10000;
             cp = c & 0x07;
         } else {
-            scan.valid = false;
-            return scan;
+            return false;
         }
         for (int k = 1; k <= follow; ++k) {
-            if (i + k >= n || (data[i + k] & 0xC0) != 0x80) {
-                scan.valid = false;
-                return scan;
-            }
+            if (i + k >= n || (data[i + k] & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (data[i + k] & 0x3F);
         }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            scan.valid = false;
-            return scan;
-        }
-        if (!isChineseTextCharacter(cp))
-            scan.onlyChineseText = false;
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
         i += follow + 1;
     }
-    return scan;
+    return beyondAscii;
 }
 
-// True when the bytes follow GBK's structure: single bytes up to 0x80, and lead bytes
-// 0x81-0xFE each followed by a trail byte 0x40-0x7E or 0x80-0xFE.
-bool isGbkShaped(QByteArrayView bytes)
+// True when the bytes read as GBK without a single byte that GBK does not know: single
+// bytes up to 0x80, lead bytes 0x81-0xFE each followed by a trail byte 0x40-0x7E or
+// 0x80-0xFE, and every such pair a character of the code page.
+bool isReadableAsGbk(QByteArrayView bytes)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
@@ -439,19 +419,20 @@ bool isGbkShaped(QByteArrayView bytes)
         if (t < 0x40 || t == 0x7F || t == 0xFF)
             return false;
     }
-    return true;
+    return !gbk::decode(bytes).contains(QChar::ReplacementCharacter);
 }
 
-// Whether a file is UTF-8 rather than GBK. Only bytes that are valid UTF-8 beyond ASCII
-// can be; those that are no GBK at all are. Bytes that are both (short texts often are:
-// the GBK bytes of 霉 read as UTF-8 are ù) count as UTF-8 only when they read as
-// Chinese text that way, since a misread GBK file would be rewritten with other bytes.
+// Whether a file is UTF-8 rather than GBK. A file that starts with a UTF-8 byte-order
+// mark is. Otherwise only one that is valid UTF-8 and cannot be read as GBK is: bytes
+// that read both ways are GBK, since many GBK texts are valid UTF-8 by chance (the GBK
+// bytes of 璐鸿安 read as UTF-8 are 贺谲) and a file taken for UTF-8 is rewritten with
+// other bytes at the next save. A UTF-8 file that also reads as GBK shows garbled text
+// but keeps its bytes.
 bool readsAsUtf8(QByteArrayView bytes)
 {
-    const Utf8Scan scan = scanUtf8(bytes);
-    if (!scan.valid || !scan.beyondAscii)
-        return false;
-    return !isGbkShaped(bytes) || scan.onlyChineseText;
+    if (bytes.startsWith(kUtf8Bom))
+        return true;
+    return isUtf8BeyondAscii(bytes) && !isReadableAsGbk(bytes);
 }
 
 } // namespace
@@ -467,7 +448,7 @@ PreparedBytes prepareLedgerBytes(QByteArray bytes)
     out.wasUtf8 = true;
     QByteArrayView rest(bytes);
     // Byte-order marks are no part of the first line.
-    while (rest.startsWith("\xEF\xBB\xBF"))
+    while (rest.startsWith(kUtf8Bom))
         rest = rest.sliced(3);
     out.bytes.reserve(rest.size());
     while (!rest.isEmpty()) {

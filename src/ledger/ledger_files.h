@@ -139,9 +139,10 @@ std::int32_t amountFromLineBytes(QByteArrayView line);
 QString recordFileText(const std::vector<Record>& records);
 QString categoryFileText(const QStringList& categories);
 
-// A ledger file's bytes made ready for reading: a file that is valid UTF-8 with text
-// beyond ASCII (saved by another editor) is turned into GBK, line by line, and wasUtf8
-// says so; a line GBK cannot hold keeps its bytes. Any other file is taken as GBK, as it is.
+// A ledger file's bytes made ready for reading: a file saved as UTF-8 by another editor
+// (one that starts with a UTF-8 byte-order mark, or is valid UTF-8 and cannot be read
+// as GBK) is turned into GBK, line by line, and wasUtf8 says so; a line GBK cannot hold
+// keeps its bytes. Any other file, also one that reads both ways, is taken as GBK, as it is.
 struct PreparedBytes
 {
     QByteArray bytes;

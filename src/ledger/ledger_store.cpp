@@ -1,5 +1,6 @@
 #include "ledger/ledger_store.h"
 
+#include "base/field_text.h"
 #include "base/file_replace.h"
 
 #include <QDir>
@@ -92,6 +93,26 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress)
         }
     }
     return out;
+}
+
+std::optional<QByteArray> LedgerStore::listedCategoryBytes(Side side, const QString& shown) const
+{
+    const QStringList& list = categories(side);
+    const CategorySource& source = categorySource(side);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString& category = list[i];
+        const bool shownAlike =
+            fieldtext::hasControlCharacter(category) ? fieldtext::singleLine(category) == shown : category == shown;
+        if (!shownAlike)
+            continue;
+        if (i < source.texts.size() && category == source.texts[i])
+            return source.bytes[i];
+        QByteArray bytes;
+        if (encodeField(category, QString(), bytes))
+            return std::nullopt;
+        return bytes;
+    }
+    return std::nullopt;
 }
 
 QString saveFailedMessage(const QString& reason)

@@ -26,6 +26,12 @@ public:
         return side == Side::Income ? m_incomeSource : m_expenseSource;
     }
 
+    // The bytes of the first listed category that a single-line field shows as the text
+    // (control characters shown as spaces), so that picking a category stores it as the
+    // list holds it: a category still as read keeps the bytes it was read with, foreign
+    // bytes and all. Nothing when no listed category shows as the text.
+    std::optional<QByteArray> listedCategoryBytes(Side side, const QString& shown) const;
+
     // The sum of one side's amounts.
     qint64 total(Side side) const { return table(side).total(); }
     // Remaining amount: income total minus expense total.

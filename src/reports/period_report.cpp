@@ -127,6 +127,18 @@ private:
 };
 
 // The block of one side: its header line and five lines for each record of the period.
+// A field's text as part of one line of the report. A field holds no LF, but a lone CR
+// read from a file would end the line in the report box and in a saved report: it reads
+// as a space, as in the entry screens' single-line fields.
+QString oneLine(const QString& field)
+{
+    if (!field.contains(u'\r'))
+        return field;
+    QString line = field;
+    line.replace(u'\r', u' ');
+    return line;
+}
+
 // Returns the sum of the listed amounts.
 qint64 appendBlock(ReportWriter& writer, const RecordTable& table, Side side, const Selection& selection)
 {
@@ -142,12 +154,13 @@ qint64 appendBlock(ReportWriter& writer, const RecordTable& table, Side side, co
             continue;
         const std::int32_t amount = table.amount(i);
         sum += amount;
+        const QString shownDate = oneLine(date);
         out += w.date;
-        out += textPart(date, 1, 4);
+        out += textPart(shownDate, 1, 4);
         out += u'年';
-        out += textPart(date, 5, 2);
+        out += textPart(shownDate, 5, 2);
         out += u'月';
-        out += textPart(date, 7, 2);
+        out += textPart(shownDate, 7, 2);
         out += u'日';
         writer.endLine();
         out += w.amount;
@@ -155,10 +168,10 @@ qint64 appendBlock(ReportWriter& writer, const RecordTable& table, Side side, co
         out += u" 元";
         writer.endLine();
         out += w.category;
-        out += table.category(i);
+        out += oneLine(table.category(i));
         writer.endLine();
         out += w.description;
-        out += table.description(i);
+        out += oneLine(table.description(i));
         writer.endLine();
         out += kSeparator;
         writer.endRecord();

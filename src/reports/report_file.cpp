@@ -182,9 +182,14 @@ std::optional<QByteArray> reportFileBytes(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
+            // CR LF ends a line; a lone CR inside a line would end it too in a text
+            // viewer, so it is written as a space and the line stays one.
+            if (i + 1 < text.size() && text[i + 1] == u'\n') {
                 ++i;
-            lines += u"\r\n";
+                lines += u"\r\n";
+            } else {
+                lines += u' ';
+            }
         } else if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             lines += u"\r\n";
         } else {

@@ -22,9 +22,10 @@ struct ReportTarget
 };
 ReportTarget reportTarget(const QString& programDir, const QString& programFile, const QString& name);
 
-// The bytes a save adds to the file: the text with every line break (CR LF, CR, LF,
-// or a line or paragraph separator of a text box) as CR LF, then
-// one more CR LF, in GBK. Nothing when GBK cannot hold a character of the text.
+// The bytes a save adds to the file: the text with every line break (CR LF, LF, or a
+// line or paragraph separator of a text box) as CR LF, then one more CR LF, in GBK. The
+// file has exactly the lines of the text: a lone CR, which is no line break of the
+// text, is written as a space. Nothing when GBK cannot hold a character of the text.
 std::optional<QByteArray> reportFileBytes(const QString& text);
 
 // Saves a report: appends the text and CR LF, in GBK, to the named file in the program

@@ -57,14 +57,13 @@ QString desktopExecArgument(const QString& argument)
     return value;
 }
 
-QString desktopEntryText(const QString& itemTitle, const QString& programPath)
+QString desktopEntryText(const QString& itemTitle, const QString& programPath, bool withIcon)
 {
     return u"[Desktop Entry]\n"
            u"Type=Application\n"
            u"Name="_s +
-           itemTitle + u"\nExec="_s + desktopExecArgument(programPath) +
-           u"\n"
-           u"Icon=tallumo\n"
+           itemTitle + u"\nExec="_s + desktopExecArgument(programPath) + u"\n"_s +
+           (withIcon ? u"Icon=tallumo\n"_s : QString()) +
            u"Terminal=false\n"
            u"Categories=Office;Finance;\n"_s;
 }
@@ -96,10 +95,15 @@ std::optional<QString> replaceWhenChanged(const QString& path, const QByteArray&
 std::optional<QString> writeDesktopEntry(const QString& dataHome, const QString& itemTitle, const QString& programPath,
                                          const QByteArray& iconPng)
 {
-    // The icon first, so that the entry never names an icon that is not there yet.
-    if (auto error = replaceWhenChanged(desktopIconPath(dataHome), iconPng))
+    // The icon first, so that the entry never names an icon that is not there. An icon
+    // that cannot be written costs the entry its icon, not the entry itself.
+    const QString iconPath = desktopIconPath(dataHome);
+    const std::optional<QString> iconError = replaceWhenChanged(iconPath, iconPng);
+    const bool withIcon = QFileInfo(iconPath).isFile();
+    if (auto error =
+            replaceWhenChanged(desktopEntryPath(dataHome), desktopEntryText(itemTitle, programPath, withIcon).toUtf8()))
         return error;
-    return replaceWhenChanged(desktopEntryPath(dataHome), desktopEntryText(itemTitle, programPath).toUtf8());
+    return iconError;
 }
 
 void MakeProgramGroup(const DesktopMenu& menu, const QString& groupName, const QString& commandLine,

@@ -25,15 +25,16 @@ QString desktopDataHome();
 // backslash is written four times).
 QString desktopExecArgument(const QString& argument);
 
-// The desktop entry that starts the program at programPath.
-QString desktopEntryText(const QString& itemTitle, const QString& programPath);
+// The desktop entry that starts the program at programPath; withIcon names the icon.
+QString desktopEntryText(const QString& itemTitle, const QString& programPath, bool withIcon = true);
 
 // Where the desktop entry and its icon go under a data folder.
 QString desktopEntryPath(const QString& dataHome);
 QString desktopIconPath(const QString& dataHome);
 
-// Writes the desktop entry and the icon, each replaced atomically; a file that already
-// holds the same bytes is left alone. Returns the reason of the first failure.
+// Writes the icon and the desktop entry, each replaced atomically; a file that already
+// holds the same bytes is left alone. When no icon can be put in place the entry is
+// written without one. Returns the reason of a failure (the entry's first).
 std::optional<QString> writeDesktopEntry(const QString& dataHome, const QString& itemTitle, const QString& programPath,
                                          const QByteArray& iconPng);
 

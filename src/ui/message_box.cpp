@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,37 @@ QuestionHook& questionHook()
     static QuestionHook h;
     return h;
 }
+
+// Longer stretches without a place to break (a long password, a path) would run past
+// the edge of the screen, where the box cuts them off.
+constexpr qsizetype kLongestUnbroken = 24;
+
+// The text as the box lays it out: each stretch between two places where a line may
+// break that is longer than kLongestUnbroken gets a zero-width space after every
+// character, so the box wraps it at its edge and all of it can be read. Elsewhere the
+// text is laid out as written.
+QString breakableText(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype to = finder.toNextBoundary(); to >= 0; to = finder.toNextBoundary()) {
+        const QStringView stretch = QStringView(text).sliced(from, to - from);
+        if (stretch.size() <= kLongestUnbroken) {
+            out += stretch;
+        } else {
+            out.reserve(out.size() + 2 * stretch.size());
+            for (qsizetype i = 0; i < stretch.size(); ++i) {
+                out += stretch[i];
+                const bool insidePair = stretch[i].isHighSurrogate() && i + 1 < stretch.size();
+                if (!insidePair && i + 1 < stretch.size())
+                    out += QChar(0x200B);
+            }
+        }
+        from = to;
+    }
+    return out;
+}
 } // namespace
 
 void setMessageHook(MessageHook h)
@@ -39,7 +71,7 @@ void showMessage(const QString& text, QWidget* parent)
         hook()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, breakableText(text), QMessageBox::NoButton, parent);
     box.setObjectName(u"messageBox"_s);
     box.setTextFormat(Qt::PlainText);
     box.setStyleSheet(kBoxStyle);
@@ -59,7 +91,7 @@ bool askQuestion(const QString& text, const QString& firstAnswer, const QString&
 {
     if (questionHook())
         return questionHook()(text);
-    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, breakableText(text), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("messageBox"));
     QPushButton* first = box.addButton(firstAnswer, QMessageBox::AcceptRole);
     box.addButton(secondAnswer, QMessageBox::DestructiveRole);

@@ -7,8 +7,9 @@
 class QWidget;
 
 // The one message box of the program: the text, one button "确定", no icon and the
-// program's title, in the program's ordinary colours whichever window opens it. Modal;
-// returns when the person presses the button.
+// program's title, in the program's ordinary colours whichever window opens it. Long
+// text wraps at the box's edge, also where it has no space to break at (a long
+// password), so all of it can be read. Modal; returns when the person presses the button.
 void showMessage(const QString& text, QWidget* parent = nullptr);
 
 // Tests install a hook to capture messages instead of blocking on a modal dialog.

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void loginCheck();
     void userLoginStaysEnabled();
     void editorRefusesControlCharacters();
+    void otherSlotsKeepTheirBytes();
+    void emptySlotsAreFree();
 };
 
 void TestAccounts::scramble()
@@ -170,6 +172,64 @@ void TestAccounts::userLoginStaysEnabled()
     QVERIFY(view.userLoginEnabled);
     QCOMPARE(account.slotNumber, 20);
     QCOMPARE(account.slotText, u"2"_s); // kept from the last match
+}
+
+// A hand-edited user.ini: a TAB in the name of slot 3 and a byte that is no GBK in the
+// password of slot 4. A change to slot 2 is stored, and every other line is written back
+// with the bytes it was read with.
+void TestAccounts::otherSlotsKeepTheirBytes()
+{
+    AccountTable written = freshAccountTable(u"mirabolt"_s);
+    written.names[3] = u"tab\tname"_s;
+    written.passwords[4] = u"SECRET"_s;
+    QStringList plain{u"user"_s, u"mirabolt"_s};
+    for (int k = 1; k < kAccountSlots; ++k)
+        plain << written.names[size_t(k)] << written.passwords[size_t(k)];
+    QByteArray file =
+        gbk::encode(ScrambleText(plain.join(lines::crlf) + lines::crlf, kScrambleLowKey, kScrambleHighKey)).value() +
+        "\r\n";
+    const QByteArray scrambledSecret = gbk::encode(ScrambleText(u"SECRET"_s, kScrambleLowKey, 0)).value();
+    file.replace(scrambledSecret, scrambledSecret + "\xFF");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"user.ini"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+
+    AccountTable table = readAccountFile(path).table;
+    QCOMPARE(table.names[3], u"tab\tname"_s);
+    CurrentAccount account;
+    account.slotNumber = 2;
+    AccountEditor editor(table, account, [&] { return writeAccountFile(path, table, u"mirabolt"_s); });
+    const AccountEditorOutcome out = editor.confirm(u"wangli"_s, u"pass1234"_s);
+    QVERIFY2(out.stored, qPrintable(out.messages.join(u'\n')));
+
+    const QByteArray oldSlot2 = gbk::encode(ScrambleText(u"user2\r\nno\r\n"_s, kScrambleLowKey, 0)).value();
+    const QByteArray newSlot2 = gbk::encode(ScrambleText(u"wangli\r\npass1234\r\n"_s, kScrambleLowKey, 0)).value();
+    QVERIFY(file.contains(oldSlot2));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray(file).replace(oldSlot2, newSlot2));
+}
+
+// An empty or short user.ini leaves slots with neither name nor password: those are free,
+// and the new-account step takes the first of them with a placeholder name.
+void TestAccounts::emptySlotsAreFree()
+{
+    AccountTable table; // as an empty file reads
+    table.names[1] = u"amy"_s;
+    table.passwords[1] = u"1234"_s;
+    table.names[2] = u"bob"_s; // a name without a password is no free slot
+    CurrentAccount account;
+    AccountEditor editor(table, account, [] { return std::optional<QString>(); });
+    const AccountEditorOutcome out = editor.newAccount();
+    QVERIFY(out.slotTaken);
+    QCOMPARE(account.slotNumber, 3);
+    QCOMPARE(out.name, u"user3"_s);
+    QCOMPARE(out.password, u"no"_s);
+    QCOMPARE(out.messages, QStringList{u"已取得新的用户名称：user3，请修改密码并确认。"_s});
 }
 
 QTEST_GUILESS_MAIN(TestAccounts)

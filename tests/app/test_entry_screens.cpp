@@ -360,7 +360,7 @@ void TestEntryScreens::foreignFilesSurviveAnAdd()
         sz.write(income);
         QFile zc(dir.filePath(u"zc.ini"_s));
         QVERIFY(zc.open(QIODevice::WriteOnly));
-        zc.write(u"20050102\r\n50\r\n餐饮\r\n午饭\r\n\r\n"_s.toUtf8());
+        zc.write(u"20050102\r\n50\r\n餐饮费\r\n午饭\r\n\r\n"_s.toUtf8());
     });
     QCOMPARE(f.messages.size(), 1);
     QVERIFY(f.messages[0].contains(u"zc.ini"_s));

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void emptySlotNeverLogsIn_data();
     void emptySlotNeverLogsIn();
     void messageBoxReadsOkInPlainColours();
+    void messageBoxWrapsLongPasswords();
     void pressedPictureStaysUntilRelease();
     void onlyAPickWritesTheCategoryHint();
     void enterInTheOpenListPicksAndMovesOn();
@@ -394,6 +396,33 @@ void TestSafeInput::messageBoxReadsOkInPlainColours()
     QVERIFY(textColour.isValid());
     QVERIFY(textColour != QColor(0, 128, 0));
     QVERIFY(textColour.green() < 100);
+}
+
+// The message after a stored password holds the password whole. A long one has no place
+// to break a line; the box still wraps it within the screen, so all of it can be read.
+void TestSafeInput::messageBoxWrapsLongPasswords()
+{
+    setMessageHook({});
+    const QString password = QString(300, u'p') + u"尾"_s;
+    QRect screen;
+    QRect boxFrame;
+    int labelWidth = 0;
+    int widthTheTextNeeds = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        screen = box->screen()->availableGeometry();
+        boxFrame = box->frameGeometry();
+        auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+        QVERIFY(label);
+        labelWidth = label->width();
+        widthTheTextNeeds = label->minimumSizeHint().width();
+        QVERIFY(label->text().contains(u"尾"_s));
+        QTest::mouseClick(box->buttons().value(0), Qt::LeftButton);
+    });
+    showMessage(u"密码修改完成，目前密码为："_s + password + u"，已自动保存，不要忘记您输入的密码。"_s);
+    QVERIFY(screen.contains(boxFrame));
+    QVERIFY2(widthTheTextNeeds <= labelWidth, qPrintable(u"%1 > %2"_s.arg(widthTheTextNeeds).arg(labelWidth)));
 }
 
 void TestSafeInput::pressedPictureStaysUntilRelease()

@@ -88,6 +88,7 @@ void TestBase::amountFromLine_data()
     QTest::newRow("above range") << u"2147483648"_s << 0;
     QTest::newRow("far above range") << u"99999999999999999999999"_s << 0;
     QTest::newRow("rounds out of range") << u"2147483647.5"_s << 0;
+    QTest::newRow("many leading zeros") << u"00000000000000000000005"_s << 5;
 }
 
 void TestBase::amountFromLine()
@@ -116,6 +117,12 @@ void TestBase::strictWholeAmount_data()
     QTest::newRow("trailing letters") << u"12abc"_s << false << 0;
     QTest::newRow("grouping") << u"1,000"_s << false << 0;
     QTest::newRow("too big") << u"99999999999"_s << false << 0;
+    // Leading zeros, however many, are no reason to refuse: the file reader reads such a
+    // line as the number it is.
+    QTest::newRow("many leading zeros") << u"00000000000000000000005"_s << true << 5;
+    QTest::newRow("leading zeros, negative") << u"-0000000000000000000002147483648"_s << true << int(-2147483648LL);
+    QTest::newRow("leading zeros, above max") << u"+000000000000000000002147483648"_s << false << 0;
+    QTest::newRow("zeros only") << u"0000000000000000000000"_s << true << 0;
     QTest::newRow("full-width") << u"１２"_s << false << 0;
     QTest::newRow("inner space") << u"1 2"_s << false << 0;
     QTest::newRow("empty") << u""_s << false << 0;

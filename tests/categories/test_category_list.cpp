@@ -92,6 +92,7 @@ private Q_SLOTS:
     void action();
     void failedSaveKeepsTheChange();
     void fullList();
+    void shownCategoryKeepsItsBytes();
 };
 
 void TestCategoryList::navigation_data()
@@ -351,6 +352,26 @@ void TestCategoryList::fullList()
     out = list.next();
     QCOMPARE(list.mode(), CategoryMode::Add);
     QCOMPARE(list.recordNumber(), kLedgerSlots);
+}
+
+// A category read with a TAB and a foreign byte shows them as a space and a mark. Saved
+// again as shown, it keeps its bytes; only a category the person changed is encoded.
+void TestCategoryList::shownCategoryKeepsItsBytes()
+{
+    LedgerStore store;
+    store.categorySource(Side::Income) = parseCategoryBytes("a\tb\x81\r\nC1\r\n\r\n");
+    store.categories(Side::Income) = store.categorySource(Side::Income).texts;
+    SaveSpy spy{store, Side::Income};
+    CategoryList list(Side::Income, store, spy.fn());
+    CategoryOutcome out = list.first();
+    QCOMPARE(out.text, u"a b\uFFFD"_s);
+    out = list.action(*out.text);
+    QVERIFY2(out.stored && !out.message, qPrintable(out.message.value_or(QString())));
+    out = list.next();
+    QVERIFY(list.action(u"C2"_s).stored);
+    QByteArray bytes;
+    QVERIFY(!categoryFileBytes(store.categories(Side::Income), store.categorySource(Side::Income), bytes));
+    QCOMPARE(bytes, QByteArray("a\tb\x81\r\nC2\r\n\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCategoryList)

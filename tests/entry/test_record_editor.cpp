@@ -135,6 +135,7 @@ private Q_SLOTS:
     void fullTable();
     void savesThroughSession();
     void modifyKeepsUntouchedLines();
+    void shownFieldsKeepTheirBytes();
 };
 
 void TestRecordEditor::navigation_data()
@@ -659,6 +660,42 @@ void TestRecordEditor::modifyKeepsUntouchedLines()
     expected.replace("\r\n5\r\n", "\r\n6\r\n");
     expected.replace("\r\n7\r\n", "\r\n8\r\n");
     QCOMPARE(t.fileBytes(), expected);
+}
+
+// A control character read from a file shows as a space in a single-line field. A field
+// the person leaves as shown keeps its stored bytes, and a listed category picked as
+// shown is stored with the bytes the list holds, foreign bytes and all.
+void TestRecordEditor::shownFieldsKeepTheirBytes()
+{
+    const QByteArray file = "2005\t0101\r\n5\r\nK\tX\r\na\rb\x81\r\n\r\n";
+    LedgerStore store;
+    store.table(Side::Expense) = RecordTable::fromFileBytes(file);
+    store.categorySource(Side::Expense) = parseCategoryBytes("ab\x81\r\nT\x1F"
+                                                             "ab\r\n\r\n");
+    store.categories(Side::Expense) = store.categorySource(Side::Expense).texts;
+    SaveSpy spy{store, Side::Expense};
+    RecordEditor editor(Side::Expense, store, spy.fn());
+    const RecordTable& t = store.table(Side::Expense);
+
+    EditorOutcome out = editor.first();
+    QCOMPARE(*out.show, (EntryFields{u"2005 0101"_s, u"5"_s, u"K X"_s, u"a b\uFFFD"_s}));
+    EntryFields typed = *out.show;
+    typed.amount = u"6"_s;
+    out = editor.commit(typed, CommitBy::Button);
+    QVERIFY2(out.stored, qPrintable(out.message.value_or(QString())));
+    QCOMPARE(t.fileBytes(), QByteArray(file).replace("\n5\r", "\n6\r"));
+
+    // Picking a listed category, as the field shows it, for a modify and for an add.
+    typed.category = u"T ab"_s;
+    QVERIFY(editor.commit(typed, CommitBy::Button).stored);
+    QCOMPARE(t.lineBytes(0, RecordField::Category), QByteArrayView("T\x1F"
+                                                                   "ab"));
+    QCOMPARE(t.lineBytes(0, RecordField::Description), QByteArrayView("a\rb\x81"));
+    editor.newRecord();
+    out = editor.commit({u"20050301"_s, u"7"_s, u"ab\uFFFD"_s, u"午饭"_s}, CommitBy::Button);
+    QVERIFY2(out.stored, qPrintable(out.message.value_or(QString())));
+    QCOMPARE(t.lineBytes(1, RecordField::Category), QByteArrayView("ab\x81"));
+    QCOMPARE(t.total(), 13);
 }
 
 QTEST_GUILESS_MAIN(TestRecordEditor)

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void unreadRecordsKeepTheirBytes();
     void unchangedCategoriesKeepTheirBytes();
     void utf8FileIsReadAndWrittenBackAsGbk();
+    void utf8OnlyWhenSure_data();
+    void utf8OnlyWhenSure();
 };
 
 void TestLedger::recordCount_data()
@@ -288,9 +290,12 @@ void TestLedger::unreadRecordsKeepTheirBytes_data()
                                                    << QByteArray("d\r\n5\r\nK\r\n" + longText + "\r\n") << 5;
     QTest::newRow("lead byte at the very end")
         << QByteArray("d\r\n5\r\nK\r\nS\xB0") << QByteArray("d\r\n5\r\nK\r\nS\xB0\r\n") << 5;
-    // The GBK bytes of 霉 are also UTF-8 (for ù): still GBK, and kept.
+    // The GBK bytes of 霉 are also UTF-8 (for ù), those of 璐鸿安 read as UTF-8 are 贺谲:
+    // still GBK, and kept.
     QTest::newRow("GBK that reads as UTF-8 too")
         << QByteArray("d\r\n5\r\n\xC3\xB9\r\nS\r\n\r\n") << QByteArray("d\r\n5\r\n\xC3\xB9\r\nS\r\n") << 5;
+    const QByteArray chineseTwice = "d\r\n5\r\n" + gbkBytes(u"璐鸿安"_s) + "\r\nS\r\n";
+    QTest::newRow("GBK that reads as Chinese UTF-8 too") << chineseTwice + "\r\n" << chineseTwice << 5;
     QTest::newRow("LF line ends") << QByteArray("d\n5\nK\nS\n\n") << QByteArray("d\r\n5\r\nK\r\nS\r\n") << 5;
     QTest::newRow("CR CR LF line ends") << QByteArray("d\r\r\n5\r\r\nK\r\r\nS\r\r\n\r\r\n")
                                         << QByteArray("d\r\n5\r\nK\r\nS\r\n") << 5;
@@ -355,6 +360,37 @@ void TestLedger::utf8FileIsReadAndWrittenBackAsGbk()
     QVERIFY(!saveRecords(dir.path(), Side::Income, table));
     QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), gbkBytes(text));
     QVERIFY(loadLedger(dir.path()).notices.isEmpty());
+}
+
+// A file is read as UTF-8 only when that is sure: it starts with a UTF-8 byte-order mark,
+// or it is valid UTF-8 and no GBK. Bytes that read both ways are GBK and keep their bytes.
+void TestLedger::utf8OnlyWhenSure_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("category"); // the first category as read
+    QTest::newRow("GBK, also UTF-8 for 贺谲") << gbkBytes(u"璐鸿安\r\n\r\n"_s) << false << u"璐鸿安"_s;
+    QTest::newRow("GBK, also UTF-8 for 丰丣") << gbkBytes(u"涓颁福\r\n\r\n"_s) << false << u"涓颁福"_s;
+    QTest::newRow("UTF-8 that is no GBK") << u"餐饮费\r\n\r\n"_s.toUtf8() << true << u"餐饮费"_s;
+    QTest::newRow("UTF-8 with a byte-order mark") << "\xEF\xBB\xBF" + u"工资\r\n\r\n"_s.toUtf8() << true << u"工资"_s;
+    // Without the mark, UTF-8 that GBK reads too is taken as GBK: garbled, but kept.
+    QTest::newRow("UTF-8 that reads as GBK too")
+        << u"工资\r\n\r\n"_s.toUtf8() << false << gbk::decode(u"工资"_s.toUtf8());
+}
+
+void TestLedger::utf8OnlyWhenSure()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, utf8);
+    QFETCH(QString, category);
+    QTemporaryDir dir;
+    writeFileBytes(dir.filePath(u"szlb.ini"_s), file);
+    const LoadOutcome out = loadLedger(dir.path());
+    QCOMPARE(out.notices.size(), utf8 ? 1 : 0);
+    QCOMPARE(out.store.categories(Side::Income).value(0), category);
+    QVERIFY(!saveCategories(dir.path(), Side::Income, out.store.categories(Side::Income),
+                            out.store.categorySource(Side::Income)));
+    QCOMPARE(fileBytes(dir.filePath(u"szlb.ini"_s)), utf8 ? gbkBytes(category + u"\r\n\r\n"_s) : file);
 }
 
 QTEST_GUILESS_MAIN(TestLedger)

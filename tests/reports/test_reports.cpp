@@ -77,6 +77,7 @@ private Q_SLOTS:
     void quarterMonthsSurviveUnknownKeys();
     void periodTotalsPassThe32BitRange();
     void boxLayoutKeepsRecordsTogether();
+    void loneCrStaysInItsLine();
     void dailyTotals_data();
     void dailyTotals();
     void curvePointsAndCaption();
@@ -267,6 +268,22 @@ void TestReports::boxLayoutKeepsRecordsTogether()
     QCOMPARE(boxState.incomeTotal, textState.incomeTotal);
 }
 
+// A lone CR read from a file in a field is no line break of the report: neither the
+// report box nor the saved file gains a line from it.
+void TestReports::loneCrStaysInItsLine()
+{
+    const LedgerStore store = makeStore({{u"20050301"_s, 5, u"k\rx"_s, u"a\rb"_s}}, {});
+    PeriodReportState textState, boxState;
+    const QString text = BuildPeriodReport(PeriodKind::Month, u"03"_s, {1, 0}, store, textState).value();
+    const QString box =
+        BuildPeriodReport(PeriodKind::Month, u"03"_s, {1, 0}, store, boxState, ReportLayout::Box).value();
+    QVERIFY(text.contains(u"收入类别：k x\r\n收入说明：a b\r\n"_s));
+    QCOMPARE(QString(box).replace(QChar::LineSeparator, u'\n').replace(u"\n"_s, u"\r\n"_s), text);
+    const QByteArray bytes = reportFileBytes(text).value();
+    QCOMPARE(bytes.count("\r\n"), text.count(u"\r\n"_s) + 1);
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+}
+
 void TestReports::dailyTotals_data()
 {
     QTest::addColumn<QString>("month");
@@ -401,13 +418,13 @@ void TestReports::savesAppendByteExactly()
     // A report as the window hands it over: its line breaks as the text box keeps them.
     QVERIFY(!appendReport(dir.path(), QString(), name, u"03月份个人理财情况统计\n\n收入情况明细表：\n"_s));
     QVERIFY(!appendReport(dir.path(), QString(), name, u"改过的\r\n"_s));
-    // Line and paragraph separators of a text box, and a lone CR, are line breaks too.
+    // Line and paragraph separators of a text box are line breaks too; a lone CR is none
+    // and is written as a space.
     QVERIFY(!appendReport(dir.path(), QString(), name, u"a\u2028b\u2029c\rd"_s));
-    QCOMPARE(
-        fileBytes(path),
-        QByteArray("old\r\n") +
-            gbk::encode(u"03月份个人理财情况统计\r\n\r\n收入情况明细表：\r\n\r\n改过的\r\n\r\na\r\nb\r\nc\r\nd\r\n"_s)
-                .value());
+    QCOMPARE(fileBytes(path),
+             QByteArray("old\r\n") +
+                 gbk::encode(u"03月份个人理财情况统计\r\n\r\n收入情况明细表：\r\n\r\n改过的\r\n\r\na\r\nb\r\nc d\r\n"_s)
+                     .value());
 
     // A missing file is created; a name with folder parts is relative to the program directory.
     QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));

@@ -101,6 +101,19 @@ void TestProgramGroup::writerReplacesAndFailsSilently()
     QVERIFY(writeDesktopEntry(blocked, u"Tallumo"_s, u"/x/tallumo"_s, "icon"));
     MakeProgramGroup({blocked, "icon"}, u"Tallumo"_s, u"/x/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
     QVERIFY(QFileInfo(blocked).isFile());
+
+    // An icon folder that cannot be made costs the entry its icon, not the entry.
+    const QString noIcons = dir.filePath(u"no-icons"_s);
+    QVERIFY(QDir(noIcons).mkpath(u"."_s));
+    QFile iconsBlock(noIcons + u"/icons"_s);
+    QVERIFY(iconsBlock.open(QIODevice::WriteOnly));
+    iconsBlock.close();
+    MakeProgramGroup({noIcons, "icon"}, u"Tallumo"_s, u"/x/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
+    QFile noIconEntry(desktopEntryPath(noIcons));
+    QVERIFY(noIconEntry.open(QIODevice::ReadOnly));
+    const QByteArray written = noIconEntry.readAll();
+    QCOMPARE(written, desktopEntryText(u"Tallumo"_s, u"/x/tallumo"_s, false).toUtf8());
+    QVERIFY(!written.contains("Icon="));
 }
 
 void TestProgramGroup::dragArithmetic_data()
