@@ -50,7 +50,8 @@ bool Program::start()
 LoginScreen* Program::loginScreen()
 {
     if (!m_login) {
-        m_login = std::make_unique<LoginScreen>(m_session, m_images);
+        m_login = std::make_unique<LoginScreen>(m_session.accounts(), m_session.account(),
+                                                m_session.settings().anonymousPassword, m_images);
         // JIARUSHUZU: the account table is read once, when the login screen opens.
         if (auto error = m_session.loadAccounts())
             showMessage(u"用户文件无法读取，只能匿名登录。\n\n%1"_s.arg(*error));
