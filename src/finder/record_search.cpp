@@ -2,9 +2,11 @@
 
 #include "base/gbk.h"
 
-#include <QStringMatcher>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -84,27 +86,6 @@ int indexOf(Side side)
 
 } // namespace
 
-QString foldForSearch(QStringView text)
-{
-    QString folded(text.size(), Qt::Uninitialized);
-    QChar* out = folded.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80)
-            out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-        else
-            out[i] = QChar(QChar::toCaseFolded(c));
-    }
-    return folded;
-}
-
-bool isEightDigitDate(QByteArrayView date)
-{
-    if (date.size() != 8)
-        return false;
-    return std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 ParsedSearch parseSearch(const SearchFields& fields)
 {
     RecordQuery query;
@@ -160,58 +141,184 @@ ParsedSearch parseSearch(const SearchFields& fields)
     return out;
 }
 
-void RecordTextIndex::appendText(SideTexts& texts, const RecordTable& table, int position)
+namespace {
+
+// Folds the text from `from` on in place; see foldForSearch.
+void foldInPlace(QString& text, qsizetype from)
 {
-    const QString category = gbk::decode(table.lineBytes(position, RecordField::Category));
-    const QString description = gbk::decode(table.lineBytes(position, RecordField::Description));
-    const qsizetype begin = texts.buffer.size();
-    texts.buffer.append(foldForSearch(category));
-    texts.buffer.append(QChar(0));
-    texts.buffer.append(foldForSearch(description));
-    texts.buffer.append(QChar(0));
-    texts.begin[size_t(position)] = quint32(begin);
-    texts.length[size_t(position)] = quint32(texts.buffer.size() - begin);
+    QChar* data = text.data();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char16_t c = data[i].unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                data[i] = QChar(char16_t(c + 32));
+        } else if (c < 0x3400 || c >= 0xA000) {
+            // Ideographs have no case; everything else is folded.
+            data[i] = QChar(QChar::toCaseFolded(c));
+        }
+    }
+}
+
+// The program's GBK codec, asked once for every two-byte character and kept as a table,
+// so that the bulk of the ledger's texts is decoded by looking characters up. Anything
+// the table does not answer (a byte that is no GBK) goes back to the codec itself.
+class PairTable
+{
+public:
+    PairTable() : m_chars(size_t(kLeads * kTrails), QChar(QChar::ReplacementCharacter))
+    {
+        // Every pair, each followed by a line feed, through the codec at once; a pair that
+        // comes out as one character is held, any other answer is left to the codec.
+        QByteArray pairs;
+        pairs.reserve(kLeads * kTrails * 3);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                pairs.append(char(lead));
+                pairs.append(char(trail));
+                pairs.append('\n');
+            }
+        }
+        const QString all = gbk::decode(pairs);
+        const QList<QStringView> answers = QStringView(all).split(u'\n');
+        if (answers.size() != kLeads * kTrails + 1)
+            return;
+        for (qsizetype i = 0; i < kLeads * kTrails; ++i) {
+            if (answers[i].size() == 1)
+                m_chars[size_t(i)] = answers[i].front();
+        }
+        m_ready = true;
+    }
+
+    // Decodes the bytes onto the text; false (and nothing appended) when a byte is neither
+    // ASCII nor part of a character the table holds.
+    bool decode(QByteArrayView bytes, QString& text) const
+    {
+        if (!m_ready)
+            return false;
+        const qsizetype from = text.size();
+        text.resize(from + bytes.size());
+        QChar* out = text.data() + from;
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const unsigned char c = in[i];
+            if (c < 0x80) {
+                *out++ = QChar(char16_t(c));
+                ++i;
+                continue;
+            }
+            if (c < 0x81 || c > 0xFE || i + 1 >= n || in[i + 1] < 0x40 || in[i + 1] > 0xFE || in[i + 1] == 0x7F)
+                break;
+            const QChar ch = m_chars[size_t((c - 0x81) * kTrails + (in[i + 1] - 0x40))];
+            if (ch == QChar(QChar::ReplacementCharacter))
+                break;
+            *out++ = ch;
+            i += 2;
+        }
+        if (i < n) {
+            text.truncate(from);
+            return false;
+        }
+        text.truncate(out - text.constData());
+        return true;
+    }
+
+private:
+    static constexpr int kLeads = 0xFE - 0x81 + 1;
+    static constexpr int kTrails = 0xFE - 0x40 + 1;
+    std::vector<QChar> m_chars;
+    bool m_ready = false;
+};
+
+void decodeOnto(QString& text, QByteArrayView bytes)
+{
+    static const PairTable table;
+    if (!table.decode(bytes, text))
+        text.append(gbk::decode(bytes));
+}
+
+// The category and description of one record, each ended by a line feed.
+void appendOne(QString& buffer, const RecordTable& table, int position)
+{
+    decodeOnto(buffer, table.lineBytes(position, RecordField::Category));
+    buffer.append(u'\n');
+    decodeOnto(buffer, table.lineBytes(position, RecordField::Description));
+    buffer.append(u'\n');
+}
+
+// Decodes the texts of records [first, end) onto the buffer and notes where each starts.
+void appendTexts(QString& buffer, std::vector<quint32>& starts, const RecordTable& table, int first, int end)
+{
+    // For a whole table: room for the most characters the bytes can give, so the buffer
+    // grows once.
+    if (end - first > 1000) {
+        qsizetype bytes = 0;
+        for (int i = first; i < end; ++i)
+            bytes += table.lineBytes(i, RecordField::Category).size() +
+                     table.lineBytes(i, RecordField::Description).size() + 2;
+        buffer.reserve(buffer.size() + bytes);
+    }
+    const qsizetype from = buffer.size();
+    for (int i = first; i < end; ++i) {
+        appendOne(buffer, table, i);
+        starts.push_back(quint32(buffer.size()));
+    }
+    foldInPlace(buffer, from);
+}
+
+} // namespace
+
+QString foldForSearch(QStringView text)
+{
+    QString folded = text.toString();
+    foldInPlace(folded, 0);
+    return folded;
 }
 
 void RecordTextIndex::update(const RecordTable& table, Side side)
 {
     SideTexts& texts = of(side);
-    const int known = int(texts.begin.size());
     const int count = table.count();
+    int known = int(texts.starts.size()) - 1;
     if (count < known) {
-        // Records taken off the end: their texts are garbage now.
-        for (int i = count; i < known; ++i)
-            texts.garbage += texts.length[size_t(i)];
-        texts.begin.resize(size_t(count));
-        texts.length.resize(size_t(count));
+        // Records taken off the end.
+        texts.starts.resize(size_t(count) + 1);
+        texts.buffer.truncate(texts.starts.back());
+        known = count;
     }
-    for (int position : texts.stale) {
-        if (position < std::min(known, count)) {
-            texts.garbage += texts.length[size_t(position)];
-            appendText(texts, table, position);
+    std::sort(texts.stale.begin(), texts.stale.end());
+    texts.stale.erase(std::unique(texts.stale.begin(), texts.stale.end()), texts.stale.end());
+    while (!texts.stale.empty() && texts.stale.back() >= known)
+        texts.stale.pop_back();
+    if (!texts.stale.empty()) {
+        // The buffer stays in record order, so a changed record means a new buffer: the
+        // unchanged texts copied, the changed ones decoded.
+        QString rebuilt;
+        rebuilt.reserve(texts.buffer.size() + 64 * qsizetype(texts.stale.size()));
+        std::vector<quint32> starts{0};
+        starts.reserve(texts.starts.size());
+        auto next = texts.stale.begin();
+        for (int i = 0; i < known; ++i) {
+            if (next != texts.stale.end() && *next == i) {
+                const qsizetype from = rebuilt.size();
+                appendOne(rebuilt, table, i);
+                foldInPlace(rebuilt, from);
+                ++next;
+            } else {
+                const quint32 begin = texts.starts[size_t(i)];
+                rebuilt.append(QStringView(texts.buffer).sliced(begin, texts.starts[size_t(i) + 1] - begin));
+            }
+            starts.push_back(quint32(rebuilt.size()));
         }
+        texts.buffer = std::move(rebuilt);
+        texts.starts = std::move(starts);
+        texts.stale.clear();
     }
-    texts.stale.clear();
-
-    // Texts replaced by others are dropped once they are half of the buffer.
-    if (texts.garbage > 0 && texts.garbage * 2 > texts.buffer.size()) {
-        QString packed;
-        packed.reserve(texts.buffer.size() - texts.garbage);
-        for (size_t i = 0; i < texts.begin.size(); ++i) {
-            const quint32 begin = quint32(packed.size());
-            packed.append(QStringView(texts.buffer).sliced(texts.begin[i], texts.length[i]));
-            texts.begin[i] = begin;
-        }
-        texts.buffer = std::move(packed);
-        texts.garbage = 0;
-    }
-
     if (count > known) {
-        texts.begin.resize(size_t(count));
-        texts.length.resize(size_t(count));
-        for (int i = known; i < count; ++i)
-            appendText(texts, table, i);
-        // A first reading of a whole table leaves room to spare; give it back.
+        texts.starts.reserve(size_t(count) + 1);
+        appendTexts(texts.buffer, texts.starts, table, known, count);
+        // Room was made for one character a byte; give back what two-byte characters left.
         if (count - known > 1000)
             texts.buffer.squeeze();
     }
@@ -220,14 +327,15 @@ void RecordTextIndex::update(const RecordTable& table, Side side)
 void RecordTextIndex::forget(Side side, int position)
 {
     SideTexts& texts = of(side);
-    if (position >= 0 && position < int(texts.begin.size()))
+    if (position >= 0 && position + 1 < int(texts.starts.size()))
         texts.stale.push_back(position);
 }
 
 QStringView RecordTextIndex::foldedText(Side side, int position) const
 {
     const SideTexts& texts = of(side);
-    return QStringView(texts.buffer).sliced(texts.begin[size_t(position)], texts.length[size_t(position)]);
+    const quint32 begin = texts.starts[size_t(position)];
+    return QStringView(texts.buffer).sliced(begin, texts.starts[size_t(position) + 1] - begin);
 }
 
 qsizetype RecordTextIndex::memoryBytes() const
@@ -235,46 +343,110 @@ qsizetype RecordTextIndex::memoryBytes() const
     qsizetype bytes = 0;
     for (const SideTexts& texts : m_sides) {
         bytes += texts.buffer.capacity() * qsizetype(sizeof(QChar));
-        bytes += qsizetype(texts.begin.capacity() + texts.length.capacity()) * qsizetype(sizeof(quint32));
+        bytes += qsizetype(texts.starts.capacity() * sizeof(quint32));
     }
     return bytes;
 }
 
+namespace {
+
+// A date of eight ASCII digits as a number that orders as the text does; 0 for any
+// other date. Eight bytes are read at once.
+quint64 dateKey(QByteArrayView date)
+{
+    if (date.size() != 8)
+        return 0;
+    quint64 v = 0;
+    std::memcpy(&v, date.data(), 8);
+    // Each byte must be 0x30..0x39: high nibble 3, and adding 6 must not carry past it.
+    constexpr quint64 kNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr quint64 kThrees = 0x3030303030303030ULL;
+    if ((v & kNibbles) != kThrees || ((v + 0x0606060606060606ULL) & kNibbles) != kThrees)
+        return 0;
+    return qFromBigEndian(v);
+}
+
+// Where a word occurs in the text from `from` on: its first character is looked for with
+// the vector search of QStringView, the rest compared where it is found.
+qsizetype findWord(QStringView text, qsizetype from, QStringView word)
+{
+    const QChar first = word.front();
+    const QStringView rest = word.sliced(1);
+    while (true) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at + word.size() > text.size())
+            return -1;
+        if (text.sliced(at + 1, rest.size()) == rest)
+            return at;
+        from = at + 1;
+    }
+}
+
+quint64 boundKey(const std::optional<QByteArray>& bound, quint64 otherwise)
+{
+    return bound ? dateKey(*bound) : otherwise;
+}
+
+} // namespace
+
 SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, RecordTextIndex& texts)
 {
     SearchResult result;
-    std::vector<QStringMatcher> matchers;
-    for (const QString& word : query.words)
-        matchers.emplace_back(word, Qt::CaseSensitive);
+    const QStringList& words = query.words;
+    const bool dated = query.hasDateBound();
+    const quint64 fromKey = boundKey(query.fromDate, 1);
+    const quint64 toKey = boundKey(query.toDate, ~quint64(0));
+    const qint64 minimum = query.minimum.value_or(std::numeric_limits<qint64>::min());
+    const qint64 maximum = query.maximum.value_or(std::numeric_limits<qint64>::max());
 
     for (Side side : {Side::Income, Side::Expense}) {
         if (!query.includes(side))
             continue;
         const RecordTable& table = store.table(side);
-        if (!matchers.empty())
-            texts.update(table, side);
         std::vector<int>& positions = result.positions[size_t(indexOf(side))];
         qint64 sum = 0;
-        const int count = table.count();
-        for (int i = 0; i < count; ++i) {
+        // Every field but the words, read from the stored bytes.
+        const auto passes = [&](int i) {
             const qint64 amount = table.amount(i);
-            if ((query.minimum && amount < *query.minimum) || (query.maximum && amount > *query.maximum))
-                continue;
-            if (query.hasDateBound()) {
-                const QByteArrayView date = table.lineBytes(i, RecordField::Date);
-                if (!isEightDigitDate(date) || (query.fromDate && date < QByteArrayView(*query.fromDate)) ||
-                    (query.toDate && date > QByteArrayView(*query.toDate)))
-                    continue;
+            if (amount < minimum || amount > maximum)
+                return false;
+            if (dated) {
+                const quint64 key = dateKey(table.lineBytes(i, RecordField::Date));
+                if (key < fromKey || key > toKey)
+                    return false;
             }
-            if (!matchers.empty()) {
-                const QStringView text = texts.foldedText(side, i);
-                const bool all = std::all_of(matchers.begin(), matchers.end(),
-                                             [&](const QStringMatcher& m) { return m.indexIn(text) >= 0; });
-                if (!all)
-                    continue;
-            }
+            return true;
+        };
+        const auto take = [&](int i) {
             positions.push_back(i);
-            sum += amount;
+            sum += table.amount(i);
+        };
+        if (words.isEmpty()) {
+            const int count = table.count();
+            for (int i = 0; i < count; ++i) {
+                if (passes(i))
+                    take(i);
+            }
+        } else {
+            // The first (longest) word is looked for through the whole side at once; each
+            // record it lands in is then checked for the rest.
+            texts.update(table, side);
+            const QStringView buffer = texts.buffer(side);
+            const std::vector<quint32>& starts = texts.starts(side);
+            qsizetype from = 0;
+            while (true) {
+                const qsizetype hit = findWord(buffer, from, words.front());
+                if (hit < 0)
+                    break;
+                const int i = int(std::upper_bound(starts.begin(), starts.end(), quint32(hit)) - starts.begin()) - 1;
+                from = starts[size_t(i) + 1];
+                if (!passes(i))
+                    continue;
+                const QStringView text = buffer.sliced(starts[size_t(i)], from - starts[size_t(i)]);
+                if (std::all_of(words.begin() + 1, words.end(),
+                                [&](const QString& word) { return findWord(text, 0, word) >= 0; }))
+                    take(i);
+            }
         }
         result.sums[size_t(indexOf(side))] = sum;
     }

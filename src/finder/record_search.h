@@ -72,17 +72,22 @@ struct SearchResult
 };
 
 // The searchable text of each record, decoded from its bytes once and kept: the
-// category and the description folded to lower case, one after the other in one buffer
-// per side. Records added after the last look are decoded when a search next needs
-// them; a record changed in place must be named through forget().
+// category and the description folded to lower case, each followed by a line feed, one
+// record after the other in one buffer per side. Records added after the last look are
+// decoded when a search next needs them; a record changed in place must be named
+// through forget().
 class RecordTextIndex
 {
 public:
-    // Makes the texts of the side's table current: decodes records added since.
+    // Makes the texts of the side's table current: decodes records added or forgotten since.
     void update(const RecordTable& table, Side side);
     // The record at this position was changed: its text is decoded anew at the next update.
     void forget(Side side, int position);
-    // The folded category, U+0000 and folded description of a record, as of the last update.
+    // All texts of a side, as of the last update, and where each record's text starts
+    // (one more entry than records: the end of the last).
+    QStringView buffer(Side side) const { return of(side).buffer; }
+    const std::vector<quint32>& starts(Side side) const { return of(side).starts; }
+    // The folded category and description of a record, each ending in a line feed.
     QStringView foldedText(Side side, int position) const;
     // Bytes kept, for measuring.
     qsizetype memoryBytes() const;
@@ -90,25 +95,20 @@ public:
 private:
     struct SideTexts
     {
-        QString buffer;              // each record's folded category, U+0000, description, U+0000
-        std::vector<quint32> begin;  // where each record's text starts in the buffer
-        std::vector<quint32> length; // its length
-        std::vector<int> stale;      // positions to decode again
-        qsizetype garbage = 0;       // characters of texts replaced since the last compaction
+        QString buffer;
+        std::vector<quint32> starts{0};
+        std::vector<int> stale; // positions to decode again
     };
     SideTexts& of(Side side) { return m_sides[side == Side::Income ? 0 : 1]; }
     const SideTexts& of(Side side) const { return m_sides[side == Side::Income ? 0 : 1]; }
-    static void appendText(SideTexts& texts, const RecordTable& table, int position);
 
     std::array<SideTexts, 2> m_sides;
 };
 
 // Folds text for matching: letters to their case-folded form, each character alone, so
-// positions and lengths stay as they are.
+// positions and lengths stay as they are. A record's date takes part in date bounds only
+// when it is eight digits.
 QString foldForSearch(QStringView text);
-
-// Whether a record's date is eight digits: only such dates are compared with date bounds.
-bool isEightDigitDate(QByteArrayView date);
 
 // Runs a query over the store. The text index is consulted (and brought up to date)
 // only when the query has words; other fields are read from the stored bytes.

@@ -165,6 +165,14 @@ private Q_SLOTS:
         };
         expense.append(lines(u"午饭加餐"_s), 9);
         QCOMPARE(searchRecords(store, lunch, texts).of(Side::Expense), (Positions{0, 1, 4}));
+        // A field ending in half a character leaves the records after it in their place.
+        expense.append({QByteArray("20050502"), QByteArray("9"), *gbk::encode(u"其他"), QByteArray("x\x81")}, 9);
+        expense.append(lines(u"夜宵"_s), 9);
+        RecordTextIndex fresh;
+        QCOMPARE(searchRecords(store, *parseSearch(fields(u"夜宵"_s)).query, fresh).of(Side::Expense), (Positions{6}));
+        QCOMPARE(searchRecords(store, *parseSearch(fields(u"x"_s)).query, fresh).of(Side::Expense), (Positions{5}));
+        expense.removeLast();
+        expense.removeLast();
         for (int round = 0; round < 50; ++round) {
             expense.replace(0, lines(round % 2 ? u"午饭"_s : u"晚饭"_s), 9);
             texts.forget(Side::Expense, 0);
