@@ -370,6 +370,8 @@ quint64 dateKey(QByteArrayView date)
 // the vector search of QStringView, the rest compared where it is found.
 qsizetype findWord(QStringView text, qsizetype from, QStringView word)
 {
+    if (word.isEmpty())
+        return from < text.size() ? from : -1;
     const QChar first = word.front();
     const QStringView rest = word.sliced(1);
     while (true) {
