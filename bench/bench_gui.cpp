@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "app/session.h"
 #include "entry/entry_screen.h"
+#include "finder/finder_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/statistics_screen.h"
 #include "shell/main_window.h"
@@ -16,6 +17,7 @@
 #include "ui/look.h"
 #include "ui/message_box.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -200,8 +202,117 @@ void BM_OpenMonthCurve(benchmark::State& state)
     }
 }
 
+// A search typed into the finder over the full ledger and ended with Enter: the matches
+// found, the list shown and painted, the status line written. Range 0: one word;
+// range 1: a date range; range 2: one word as the first search after login, the texts
+// not yet decoded.
+void BM_FinderSearchShown(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const QString field = kind == 1 ? u"FindFrom"_s : u"FindText"_s;
+    const QString text = kind == 1 ? u"2021"_s : u"电影"_s;
+    std::unique_ptr<Run> run;
+    FinderWindow* finder = nullptr;
+    const auto fresh = [&] {
+        run.reset();
+        run = std::make_unique<Run>(full().dir.path());
+        run->program->openFinder(SideChoice::Both);
+        finder = run->program->finderWindow();
+        if (kind == 1)
+            finder->findChild<QLineEdit*>(u"FindTo"_s)->setText(u"202106"_s);
+        QCoreApplication::processEvents();
+    };
+    fresh();
+    auto* edit = finder->findChild<QLineEdit*>(field);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (kind == 2) {
+            fresh();
+            edit = finder->findChild<QLineEdit*>(field);
+        }
+        edit->setText(text);
+        state.ResumeTiming();
+        QTest::keyClick(edit, Qt::Key_Return);
+        finder->repaint();
+        state.PauseTiming();
+        edit->clear();
+        finder->search();
+        state.ResumeTiming();
+    }
+    state.counters["matches"] = 0;
+    edit->setText(text);
+    finder->search();
+    state.counters["matches"] = double(finder->matches().count());
+}
+
+// A double-click on a row of the finder listing every record, up to the entry screen
+// showing that record in modify mode.
+void BM_FinderJumpToRecord(benchmark::State& state)
+{
+    Run run(full().dir.path());
+    run.program->openFinder(SideChoice::Both);
+    FinderWindow* finder = run.program->finderWindow();
+    auto* list = finder->findChild<QAbstractItemView*>(u"FindList"_s);
+    QCoreApplication::processEvents();
+    int row = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        row = row == 0 ? 1 : 0;
+        const QPoint at = list->visualRect(list->model()->index(row, 4)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        state.ResumeTiming();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        run.program->entryScreen(Side::Income)->repaint();
+    }
+    if (!run.program->entryScreen(Side::Income)->isVisible())
+        state.SkipWithError("no entry screen shown");
+}
+
+// Memory: the peak of the program with the finder open on every record of the full
+// ledger, after a word search has decoded every text, above the same program before
+// the finder was opened.
+void BM_FinderMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Run run(full().dir.path());
+        QCoreApplication::processEvents();
+        resetPeakResident();
+        const long before = peakResidentKiB();
+        run.program->openFinder(SideChoice::Both);
+        FinderWindow* finder = run.program->finderWindow();
+        auto* words = finder->findChild<QLineEdit*>(u"FindText"_s);
+        words->setText(u"电影"_s);
+        finder->search();
+        words->clear();
+        finder->search();
+        finder->repaint();
+        QCoreApplication::processEvents();
+        const long after = peakResidentKiB();
+        state.counters["finder_MiB"] = double(after - before) / 1024.0;
+        state.counters["rows"] = double(finder->matches().count());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FinderSearchShown)
+    ->ArgName("kind")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_FinderSearchShown)
+    ->ArgName("kind")
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_FinderJumpToRecord)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_FinderMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DesktopMenuEntry)
     ->ArgName("first_start")
     ->Arg(0)

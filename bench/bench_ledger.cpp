@@ -1,5 +1,6 @@
 // Ledger benchmarks on generated data: a full ledger of 100001 income and 100001
-// expense records, and a small one of 1000 records per side.
+// expense records, and a small one of 1000 records per side. The finder's searches run
+// over the full ledger.
 #include "bench_data.h"
 #include "bench_years.h"
 
@@ -8,6 +9,7 @@
 #include "base/daily_backup.h"
 #include "base/gbk.h"
 #include "base/text_lines.h"
+#include "finder/record_search.h"
 #include "ledger/ledger_store.h"
 #include "reports/month_curve.h"
 #include "reports/period_report.h"
@@ -172,8 +174,69 @@ void BM_ClaimInstallation(benchmark::State& state)
     }
 }
 
+// The full ledger as loaded, for the finder's searches.
+const LedgerStore& fullStore()
+{
+    static const LedgerStore store = loadLedger(full().dir.path()).store;
+    return store;
+}
+
+RecordQuery finderQuery(const SearchFields& fields)
+{
+    const ParsedSearch parsed = parseSearch(fields);
+    if (!parsed.query)
+        std::abort();
+    return *parsed.query;
+}
+
+// One word over both sides of the full ledger, the texts already decoded (warm) or
+// decoded by this search (cold: a fresh index, as at the first search after login).
+void BM_FinderWord(benchmark::State& state)
+{
+    const bool cold = state.range(0) == 1;
+    const LedgerStore& store = fullStore();
+    const RecordQuery query = finderQuery({u"电影"_s, {}, {}, {}, {}, SideChoice::Both});
+    RecordTextIndex warm;
+    searchRecords(store, query, warm);
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        if (cold) {
+            RecordTextIndex fresh;
+            matches = searchRecords(store, query, fresh).count();
+            state.PauseTiming();
+            fresh = {};
+            state.ResumeTiming();
+        } else {
+            matches = searchRecords(store, query, warm).count();
+        }
+    }
+    state.counters["matches"] = double(matches);
+    state.counters["index_MiB"] = double(warm.memoryBytes()) / (1024.0 * 1024.0);
+}
+
+// A date range over both sides: half a year of five, read from the stored bytes.
+void BM_FinderDateRange(benchmark::State& state)
+{
+    const LedgerStore& store = fullStore();
+    const RecordQuery query = finderQuery({{}, u"2021"_s, u"202106"_s, {}, {}, SideChoice::Both});
+    RecordTextIndex texts;
+    qsizetype matches = 0;
+    for (auto _ : state)
+        matches = searchRecords(store, query, texts).count();
+    state.counters["matches"] = double(matches);
+}
+
 } // namespace
 
+BENCHMARK(BM_FinderWord)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_FinderDateRange)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_YearReportText)
     ->Arg(30)
     ->Arg(1)

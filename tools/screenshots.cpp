@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
+#include "finder/finder_window.h"
 #include "ledger/ledger_store.h"
 #include "reports/month_curve_window.h"
 #include "reports/report_window.h"
@@ -19,6 +20,7 @@
 #include "ui/look.h"
 #include "ui/message_box.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -211,6 +213,43 @@ int main(int argc, char* argv[])
     // The month curve of the current month.
     QTest::mouseClick(child<QWidget>(main, u"Label5"_s), Qt::LeftButton);
     shoot(program.monthCurveWindow(), u"month_curve"_s);
+
+    // The record finder with a few hundred matches: the ledger in memory first grows by a
+    // year of small daily expenses (nothing of it is saved).
+    {
+        const QString kinds[][2] = {{u"餐饮"_s, u"午饭"_s},
+                                    {u"交通"_s, u"地铁"_s},
+                                    {u"餐饮"_s, u"晚饭和同事聚餐"_s},
+                                    {u"购物"_s, u"超市"_s},
+                                    {u"餐饮"_s, u"早点"_s}};
+        RecordTable& expenses = session.store().table(Side::Expense);
+        for (int i = 0; i < 730; ++i) {
+            const QString* kind = kinds[i % 5];
+            expenses.appendRecord(
+                {QDate(2026, 1, 1).addDays(i / 2).toString(u"yyyyMMdd"_s), 8 + (i * 37) % 90, kind[0], kind[1]});
+        }
+    }
+    QTest::mouseClick(child<QWidget>(main, u"Label3"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(expense, u"Picture5"_s), Qt::LeftButton);
+    FinderWindow* finder = program.finderWindow();
+    child<QLineEdit>(finder, u"FindText"_s)->setText(u"饭"_s);
+    QTest::keyClicks(child<QWidget>(finder, u"FindFrom"_s), u"202603"_s);
+    QTest::keyClick(child<QWidget>(finder, u"FindFrom"_s), Qt::Key_Return);
+    auto* list = child<QAbstractItemView>(finder, u"FindList"_s);
+    list->setCurrentIndex(list->model()->index(3, 0));
+    shoot(finder, u"finder"_s);
+    child<QLineEdit>(finder, u"FindTo"_s)->setText(u"2026年"_s);
+    QTest::keyClick(child<QWidget>(finder, u"FindTo"_s), Qt::Key_Return);
+    shoot(finder, u"finder_bad_date"_s);
+    child<QLineEdit>(finder, u"FindTo"_s)->clear();
+    QTest::keyClick(child<QWidget>(finder, u"FindTo"_s), Qt::Key_Return);
+    // A double-click on a row: the expense screen at that record.
+    const QModelIndex row = list->model()->index(3, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    shoot(expense, u"finder_jump"_s);
+    expense->hide();
+    finder->hide();
 
     // The two boxes of a run's start and end: a second copy refused, and the question at
     // exit when a failed save fails again. Each is grabbed while it is up, then closed.

@@ -1,6 +1,5 @@
 #include "accounts/login_screen.h"
 
-#include "app/session.h"
 #include "ui/click_label.h"
 #include "ui/image_store.h"
 #include "ui/picture_button.h"
@@ -29,8 +28,10 @@ constexpr double kProgressStripStart = 135;
 
 } // namespace
 
-LoginScreen::LoginScreen(Session& session, const ImageStore& images)
-    : SkinnedWindow(u"dengLU"_s, 5625, 4110), m_session(session)
+LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, const QString& anonymousPassword,
+                         const ImageStore& images)
+    : SkinnedWindow(u"dengLU"_s, 5625, 4110), m_accounts(accounts), m_account(account),
+      m_anonymousPassword(anonymousPassword)
 {
     setBackground(images.backdrop(Backdrop::Login));
 
@@ -51,7 +52,7 @@ LoginScreen::LoginScreen(Session& session, const ImageStore& images)
 
     m_nameHint->setStyleSheet(u"color: #2f6b3a; text-decoration: underline;"_s);
 
-    m_passwordHint = new ClickLabel(u"Label2"_s, session.settings().anonymousPassword, this);
+    m_passwordHint = new ClickLabel(u"Label2"_s, m_anonymousPassword, this);
     m_passwordHint->setToolTip(kAnonymousHintTip);
     m_passwordHint->setStyleSheet(u"color: #2f6b3a; text-decoration: underline;"_s);
     placeTwips(m_passwordHint, 2400, 1280, 735, 255);
@@ -113,7 +114,7 @@ LoginScreen::LoginScreen(Session& session, const ImageStore& images)
         PANDR();
     });
     connect(m_passwordHint, &ClickLabel::clicked, this, [this] {
-        m_passwordField->setText(m_session.settings().anonymousPassword);
+        m_passwordField->setText(m_anonymousPassword);
         m_passwordHint->setText(u"ok"_s);
         PANDR();
     });
@@ -146,17 +147,14 @@ void LoginScreen::nameReleased()
 
 void LoginScreen::passwordReleased()
 {
-    const QString& anonymousPassword = m_session.settings().anonymousPassword;
-    m_passwordHint->setText(m_passwordField->text() == anonymousPassword ? u"ok"_s : anonymousPassword);
+    m_passwordHint->setText(m_passwordField->text() == m_anonymousPassword ? u"ok"_s : m_anonymousPassword);
     PANDR();
 }
 
 void LoginScreen::PANDR()
 {
-    CurrentAccount& account = m_session.account();
-    ::PANDR(m_nameField->text(), m_passwordField->text(), m_session.accounts(), m_session.settings().anonymousPassword,
-            m_view, account);
-    account.nameField = m_nameField->text();
+    ::PANDR(m_nameField->text(), m_passwordField->text(), m_accounts, m_anonymousPassword, m_view, m_account);
+    m_account.nameField = m_nameField->text();
     m_anonymousButton->setVisible(m_view.anonymousButtonVisible);
     m_nameField->setEnabled(m_view.fieldsEnabled);
     m_passwordField->setEnabled(m_view.fieldsEnabled);

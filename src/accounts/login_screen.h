@@ -7,7 +7,6 @@ class ClickLabel;
 class ImageStore;
 class PictureButton;
 class QLineEdit;
-class Session;
 
 // dengLU: the first window. The person types a name and password, or clicks the two
 // hint labels for the anonymous pair; PANDR decides which login button may be used.
@@ -15,7 +14,10 @@ class LoginScreen : public SkinnedWindow
 {
     Q_OBJECT
 public:
-    LoginScreen(Session& session, const ImageStore& images);
+    // The screen checks against the account table and fixes the current account; the
+    // anonymous password is the installation's setting. All three outlive the screen.
+    LoginScreen(const AccountTable& accounts, CurrentAccount& account, const QString& anonymousPassword,
+                const ImageStore& images);
 
     // PANDR: checks the two fields and sets the buttons, the fields and the current account.
     void PANDR();
@@ -35,7 +37,9 @@ private:
     void nameReleased();
     void passwordReleased();
 
-    Session& m_session;
+    const AccountTable& m_accounts;
+    CurrentAccount& m_account;
+    const QString& m_anonymousPassword;
     LoginView m_view;
     QLineEdit* m_nameField;
     QLineEdit* m_passwordField;

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
+#include "finder/finder_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/report_window.h"
 #include "reports/statistics_screen.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -50,7 +52,8 @@ bool Program::start()
 LoginScreen* Program::loginScreen()
 {
     if (!m_login) {
-        m_login = std::make_unique<LoginScreen>(m_session, m_images);
+        m_login = std::make_unique<LoginScreen>(m_session.accounts(), m_session.account(),
+                                                m_session.settings().anonymousPassword, m_images);
         // JIARUSHUZU: the account table is read once, when the login screen opens.
         if (auto error = m_session.loadAccounts())
             showMessage(u"用户文件无法读取，只能匿名登录。\n\n%1"_s.arg(*error));
@@ -75,6 +78,7 @@ MainWindow* Program::mainWindow()
         connect(m_main.get(), &MainWindow::miniClicked, this, &Program::switchToMini);
         connect(m_main.get(), &MainWindow::statisticsClicked, this, &Program::openStatisticsScreen);
         connect(m_main.get(), &MainWindow::monthCurveClicked, this, &Program::openMonthCurve);
+        addFindShortcut(m_main.get(), SideChoice::Both);
     }
     return m_main.get();
 }
@@ -97,6 +101,14 @@ EntryScreen* Program::entryScreen(Side side)
             statistics->hide();
         connect(screen.get(), &EntryScreen::committed, this, &Program::RefreshSummary);
         connect(screen.get(), &EntryScreen::categoryEditorRequested, this, [this, side] { openCategoryEditor(side); });
+        // An open finder shows its list again after every add or modify.
+        connect(screen.get(), &EntryScreen::committed, this, [this, side, s = screen.get()] {
+            if (m_finder)
+                m_finder->recordChanged(side, s->editor().position());
+        });
+        const SideChoice findSide = side == Side::Income ? SideChoice::Income : SideChoice::Expense;
+        connect(screen.get(), &EntryScreen::findRequested, this, [this, findSide] { openFinder(findSide); });
+        addFindShortcut(screen.get(), findSide);
     }
     return screen.get();
 }
@@ -182,6 +194,7 @@ StatisticsScreen* Program::statisticsScreen()
                 screen->hide();
         }
         connect(m_statistics.get(), &StatisticsScreen::bigWindowRequested, this, &Program::openReportWindow);
+        addFindShortcut(m_statistics.get(), SideChoice::Both);
     }
     return m_statistics.get();
 }
@@ -204,6 +217,30 @@ MonthCurveWindow* Program::monthCurveWindow()
         connect(m_curve, &MonthCurveWindow::closing, this, [this] { m_curve = nullptr; });
     }
     return m_curve;
+}
+
+FinderWindow* Program::finderWindow()
+{
+    if (!m_finder) {
+        if (!ensureLedgerLoaded())
+            return nullptr;
+        m_finder = std::make_unique<FinderWindow>(m_session.store(), m_images);
+        m_finder->giveHandCursor(m_images.handCursor());
+        watchClosing(m_finder.get());
+        placeBesideMain(m_finder.get());
+        for (QWidget* screen : std::initializer_list<QWidget*>{m_income.get(), m_expense.get(), m_statistics.get()}) {
+            if (screen)
+                screen->hide();
+        }
+        connect(m_finder.get(), &FinderWindow::recordChosen, this, &Program::showFoundRecord);
+    }
+    return m_finder.get();
+}
+
+void Program::addFindShortcut(QWidget* window, SideChoice side)
+{
+    auto* shortcut = new QShortcut(QKeySequence::Find, window);
+    connect(shortcut, &QShortcut::activated, this, [this, side] { openFinder(side); });
 }
 
 void Program::placeBesideMain(QWidget* window)
@@ -255,6 +292,8 @@ void Program::switchToMini()
         if (EntryScreen* screen = entryScreen(side))
             screen->hide();
     }
+    if (m_finder)
+        m_finder->hide();
     miniWindow()->showInFront();
 }
 
@@ -308,6 +347,32 @@ void Program::openMonthCurve()
     curve->raise();
     curve->activateWindow();
     curve->DrawMonthCurve(m_session.store(), m_session.currentMonth(), m_session.todayText());
+}
+
+void Program::openFinder(SideChoice from)
+{
+    const bool first = !m_finder;
+    FinderWindow* finder = finderWindow();
+    if (!finder)
+        return;
+    if (first)
+        finder->chooseSide(from);
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(finder->widthTwips());
+    finder->showInFront();
+    finder->moveTwips(left, main->topTwips());
+}
+
+void Program::showFoundRecord(Side side, int position)
+{
+    EntryScreen* screen = entryScreen(side);
+    if (!screen)
+        return;
+    // Against the main window where it stands: the finder stays where it is, behind.
+    placeBesideMain(screen);
+    screen->showInFront();
+    screen->showRecordAt(position);
+    screen->focusDateField();
 }
 
 void Program::anonymousLogin()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "finder/record_search.h"
 #include "ledger/ledger_files.h"
 #include "ui/image_store.h"
 
@@ -12,6 +13,7 @@
 class AccountEditorWindow;
 class CategoryEditorWindow;
 class EntryScreen;
+class FinderWindow;
 class HelpWindow;
 class LoginScreen;
 class MainWindow;
@@ -57,6 +59,9 @@ public:
     ReportWindow* reportWindow();
     // quxm; closing it destroys it, and the next use creates it again.
     MonthCurveWindow* monthCurveWindow();
+    // chazhao, the record finder, created on first use (it hides the entry screens and the
+    // statistics screen then, as they hide each other).
+    FinderWindow* finderWindow();
 
     // Opens an entry screen beside the main window, the pair centred on the screen.
     void openEntryScreen(Side side);
@@ -75,6 +80,12 @@ public:
     void openReportWindow();
     // Opens the month curve beside the main window, the pair centred, then draws it.
     void openMonthCurve();
+    // Opens the finder beside the main window, the pair centred. At its first opening its
+    // side choice is the side of the screen it was opened from.
+    void openFinder(SideChoice from);
+    // Shows a record found by the finder on its entry screen, in modify mode, against the
+    // main window's right edge.
+    void showFoundRecord(Side side, int position);
 
     // Shows the main window; its first showing runs its opening steps, which load
     // the ledger of the current account.
@@ -114,6 +125,8 @@ private:
     bool mayEnd();
     // Lets the desktop's closing of this window pass through eventFilter.
     void watchClosing(QWidget* window);
+    // Ctrl+F in this window opens the finder on that side.
+    void addFindShortcut(QWidget* window, SideChoice side);
 
     Session& m_session;
     ImageStore m_images;
@@ -127,6 +140,7 @@ private:
     std::unique_ptr<MiniWindow> m_mini;
     std::unique_ptr<StatisticsScreen> m_statistics;
     std::unique_ptr<ReportWindow> m_report;
+    std::unique_ptr<FinderWindow> m_finder;
     // Owned by itself: the window deletes itself when the person closes it.
     QPointer<MonthCurveWindow> m_curve;
     bool m_mainOpened = false;

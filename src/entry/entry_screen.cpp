@@ -269,6 +269,13 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_closeButton = new PictureButton(u"Picture1"_s, this);
     m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
     placeTwips(m_closeButton, 5040, 180, 345, 345);
+    // The finder's button sits in the title band, between the title and the close button,
+    // where no control of the screen lies.
+    m_findButton = new PictureButton(u"Picture5"_s, this);
+    m_findButton->setPictures(images.design(DesignPicture::FindButton),
+                              images.design(DesignPicture::FindButtonPressed));
+    m_findButton->setToolTip(u"查找记录（Ctrl+F）"_s);
+    placeTwips(m_findButton, 4020, 210, 840, 270);
 
     for (QLineEdit* field : {m_date, m_amount, m_description, m_category->lineEdit()})
         makeSingleLineField(field);
@@ -287,6 +294,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
         fillToday();
     });
     connect(m_categoryButton, &PictureButton::clicked, this, &EntryScreen::categoryEditorRequested);
+    connect(m_findButton, &PictureButton::clicked, this, &EntryScreen::findRequested);
     connect(m_commitButton, &PictureButton::clicked, this, [this] { commit(CommitBy::Button); });
     connect(m_category, &QComboBox::activated, this, &EntryScreen::categoryPicked);
 
@@ -297,7 +305,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
 void EntryScreen::giveHandCursors(const QCursor& hand)
 {
     for (QWidget* w : {static_cast<QWidget*>(m_closeButton), static_cast<QWidget*>(m_todayButton),
-                       static_cast<QWidget*>(m_categoryButton)})
+                       static_cast<QWidget*>(m_categoryButton), static_cast<QWidget*>(m_findButton)})
         w->setCursor(hand);
     for (ClickLabel* label : std::as_const(m_stepLabels))
         label->setCursor(hand);
@@ -318,6 +326,11 @@ void EntryScreen::setCategoryChoices(const QStringList& categories)
 void EntryScreen::focusDateField()
 {
     m_date->setFocus();
+}
+
+void EntryScreen::showRecordAt(int position)
+{
+    apply(m_editor.goTo(position));
 }
 
 void EntryScreen::apply(const EditorOutcome& outcome)

@@ -23,19 +23,24 @@ public:
     Side side() const { return m_editor.side(); }
     const RecordEditor& editor() const { return m_editor; }
 
-    // Puts the hand cursor onto the close, today and category buttons and the step labels.
+    // Puts the hand cursor onto the close, today, category and find buttons and the step
+    // labels.
     void giveHandCursors(const QCursor& hand);
     // Clears the category choices and offers the list (slot 0 even when it is empty).
     // What is typed in the field stays.
     void setCategoryChoices(const QStringList& categories);
     // Puts the keyboard focus into the date field.
     void focusDateField();
+    // Shows a stored record in modify mode, as browsing to it does (the finder's jump).
+    void showRecordAt(int position);
 
 Q_SIGNALS:
     // After every record commit, whatever its outcome: the summary is rebuilt.
     void committed();
     // The category button: open the category editor on this screen's list.
     void categoryEditorRequested();
+    // Picture5 (查找): open the record finder on this screen's side.
+    void findRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +67,7 @@ private:
     PictureButton* m_todayButton;
     PictureButton* m_categoryButton;
     PictureButton* m_closeButton;
+    PictureButton* m_findButton;
     QList<ClickLabel*> m_stepLabels;
     // Enter was pressed in the open category list: the pick it makes moves on.
     bool m_pickedByEnter = false;

@@ -166,6 +166,17 @@ EditorOutcome RecordEditor::previous()
     return out;
 }
 
+EditorOutcome RecordEditor::goTo(int position)
+{
+    keepInTable();
+    EditorOutcome out;
+    if (position < 0 || position > lastReachable())
+        return out;
+    showRecord(position, out);
+    out.hint = texts().modifyHint;
+    return out;
+}
+
 EditorOutcome RecordEditor::next()
 {
     keepInTable();

@@ -93,6 +93,9 @@ public:
     // Next record: modify mode at the following record, or add mode with empty fields
     // at the new-record position. At the last slot of a full table nothing happens.
     EditorOutcome next();
+    // Goes to a stored record in modify mode, as browsing there does (the finder's jump).
+    // A position outside the table changes nothing.
+    EditorOutcome goTo(int position);
     // New record: add mode with empty fields at the record count. A full table is
     // refused with a message box.
     EditorOutcome newRecord();

@@ -16,6 +16,7 @@ enum class Backdrop {
     Mini,           // MINI, 255 x 30 px
     Statistics,     // tongji, 373 x 273 px
     ReportWindow,   // chuli, 373 x 273 px
+    Finder,         // chazhao, 520 x 360 px
 };
 
 // Pictures that windows carry from their design rather than from the numbered set.
@@ -24,6 +25,8 @@ enum class DesignPicture {
     CategoryButton, // 72 x 16 px: 修改类别
     ExitButton,     // 72 x 18 px: 退出
     SaveButton,     // 68 x 16 px: 保存
+    FindButton,     // 56 x 18 px: 查找 with a magnifier, and its pressed twin
+    FindButtonPressed,
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

@@ -195,7 +195,7 @@ void paintFace(QPainter& p, const QRectF& r, const Face& face, bool pressed, qre
 }
 
 // Small glyphs that sit before a button's words.
-enum class Glyph { None, Plus, Pencil };
+enum class Glyph { None, Plus, Pencil, Lens };
 
 void paintGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colour)
 {
@@ -208,6 +208,15 @@ void paintGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colou
         p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(c.x() - 3.5, c.y()), QPointF(c.x() + 3.5, c.y()));
         p.drawLine(QPointF(c.x(), c.y() - 3.5), QPointF(c.x(), c.y() + 3.5));
+        break;
+    }
+    case Glyph::Lens: {
+        // A magnifying glass: a ring with a short handle to the lower right.
+        const QPointF c = box.center() - QPointF(1, 1);
+        p.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, 3.2, 3.2);
+        p.drawLine(c + QPointF(2.4, 2.4), c + QPointF(5, 5));
         break;
     }
     case Glyph::Pencil: {
@@ -902,6 +911,31 @@ void drawReportWindow(QPainter& p)
     paintPanel(p, QRectF(24, 236, 325, 30), s.line, 200);
 }
 
+// The record finder: two rows of search fields, the list below them, the status frame at
+// the foot. The title band leaves room between the title and the close button.
+void drawFinder(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(520, 360), s);
+    paintTitle(p, s, u"查找记录"_s, 17, u"按字词 · 日期 · 金额"_s);
+    paintSeparator(p, 18, 502, 43, s.line);
+    paintRow(p, QRectF(24, 52, 472, 30), s);
+    paintRow(p, QRectF(24, 84, 472, 30), s);
+
+    const QRectF frame(24, 322, 472, 30);
+    paintPanel(p, frame, s.line);
+    const QRectF tag(29, 328, 30, 18);
+    QLinearGradient g(tag.topLeft(), tag.bottomLeft());
+    g.setColorAt(0, s.accent.lighter(112));
+    g.setColorAt(1, s.accentDark);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(tag, 4, 4);
+    p.setPen(kWhite);
+    p.setFont(cjk(11, true));
+    textCentred(p, tag.center(), u"结果"_s);
+}
+
 // ---------------------------------------------------------------------------------------
 // The close arrow and the hand cursor
 // ---------------------------------------------------------------------------------------
@@ -1076,6 +1110,9 @@ QPixmap backdrop(Backdrop which, qreal ratio)
     case Backdrop::ReportWindow:
         drawReportWindow(p);
         break;
+    case Backdrop::Finder:
+        drawFinder(p);
+        break;
     }
     p.end();
     return pm;
@@ -1092,6 +1129,9 @@ QPixmap design(DesignPicture which, qreal ratio)
         return button({72, 18}, ratio, u"退出"_s, false);
     case DesignPicture::SaveButton:
         return button({68, 16}, ratio, u"保存"_s, false);
+    case DesignPicture::FindButton:
+    case DesignPicture::FindButtonPressed:
+        return button({56, 18}, ratio, u"查找"_s, which == DesignPicture::FindButtonPressed, Tint::Green, Glyph::Lens);
     }
     return {};
 }
@@ -1124,6 +1164,8 @@ QSize backdropSize(Backdrop which)
         return {374, 273};
     case Backdrop::Mini:
         return {255, 30};
+    case Backdrop::Finder:
+        return {520, 360};
     }
     return {};
 }

@@ -113,6 +113,8 @@ void apply(RecordEditor& editor, const QString& op, EditorOutcome& out)
         out = editor.next();
     else if (op == u"new")
         out = editor.newRecord();
+    else if (op.startsWith(u"goto "))
+        out = editor.goTo(op.mid(5).toInt());
     else if (op == u"add")
         out = editor.commit({u"20050312"_s, u"1"_s, u"K"_s, u"SS"_s}, CommitBy::Button);
     else
@@ -181,6 +183,13 @@ void TestRecordEditor::navigation_data()
     QTest::newRow("previous on an empty table") << E << 0 << QStringList{u"previous"_s} << 0 << A << kNothing << none;
     QTest::newRow("first, then next on a one-record table")
         << E << 1 << QStringList{u"first"_s, u"next"_s} << 1 << A << kCleared << kExpenseAddState;
+    QTest::newRow("go to a record, income") << I << 3 << QStringList{u"goto 1"_s} << 1 << M << 1 << kIncomeModify;
+    QTest::newRow("go to the last record, expense")
+        << E << 3 << QStringList{u"first"_s, u"goto 2"_s} << 2 << M << 2 << kExpenseModify;
+    QTest::newRow("go to the new-record position does nothing")
+        << E << 3 << QStringList{u"goto 3"_s} << 3 << A << kNothing << none;
+    QTest::newRow("go to a negative position does nothing")
+        << I << 3 << QStringList{u"first"_s, u"goto -1"_s} << 0 << M << kNothing << none;
 }
 
 void TestRecordEditor::navigation()

@@ -37,15 +37,14 @@ QList<Case> cases()
         {Backdrop::CategoryEditor, {373, 273}}, {Backdrop::AccountEditor, {373, 273}},
         {Backdrop::Help, {374, 273}},           {Backdrop::Mini, {255, 30}},
         {Backdrop::CategoryEditor, {373, 273}}, {Backdrop::Statistics, {373, 273}},
-        {Backdrop::ReportWindow, {373, 273}},
+        {Backdrop::ReportWindow, {373, 273}},   {Backdrop::Finder, {520, 360}},
     };
     for (const auto& [which, size] : backdrops)
         all.append({u"Backdrop%1"_s.arg(int(which)), [w = which](qreal r) { return art::backdrop(w, r); }, size, true});
     const std::pair<DesignPicture, QSize> designs[] = {
-        {DesignPicture::CloseArrow, {23, 23}},
-        {DesignPicture::CategoryButton, {72, 16}},
-        {DesignPicture::ExitButton, {72, 18}},
-        {DesignPicture::SaveButton, {68, 16}},
+        {DesignPicture::CloseArrow, {23, 23}}, {DesignPicture::CategoryButton, {72, 16}},
+        {DesignPicture::ExitButton, {72, 18}}, {DesignPicture::SaveButton, {68, 16}},
+        {DesignPicture::FindButton, {56, 18}}, {DesignPicture::FindButtonPressed, {56, 18}},
     };
     for (const auto& [which, size] : designs)
         all.append({u"Design%1"_s.arg(int(which)), [w = which](qreal r) { return art::design(w, r); }, size, false});

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "finder/record_search.h"
+#include "ui/skinned_window.h"
+
+#include <QRect>
+
+class ImageStore;
+class MatchListModel;
+class PictureButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTimer;
+
+// chazhao: the record finder. Words, a date range, an amount range and a side choose
+// the records; the list shows them, read from the store as rows come into view, and a
+// double-click or Enter on a row asks for that record on its entry screen. Hidden, never
+// destroyed, when closed, so its fields and list stay as they were.
+class FinderWindow : public SkinnedWindow
+{
+    Q_OBJECT
+public:
+    FinderWindow(const LedgerStore& store, const ImageStore& images);
+
+    // Puts the hand cursor onto the close button.
+    void giveHandCursor(const QCursor& hand);
+    // The side FindSide shows: the side of the screen the finder first opens from.
+    void chooseSide(SideChoice side);
+
+    // Runs the search of the fields now and shows its list and status line.
+    void search();
+    // A record was added or changed: its text is read again, and an open finder shows
+    // its list again with the change.
+    void recordChanged(Side side, int position);
+
+    // The current matches: each side's record positions in table order, with their
+    // counts and sums. Empty while the fields cannot be searched.
+    const SearchResult& matches() const { return m_result; }
+    // Where two more picture buttons of the finder go (for actions on the matches),
+    // in twips of the window, left to right. Nothing is placed there yet.
+    static QRect spareButtonTwips(int slot);
+
+Q_SIGNALS:
+    // A double-click or Enter on a row: show this record on its entry screen.
+    void recordChosen(Side side, int position);
+    // After every search, with the new matches.
+    void matchesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    SearchFields typedFields() const;
+    void chooseRow(const QModelIndex& index);
+
+    const LedgerStore& m_store;
+    RecordTextIndex m_texts;
+    SearchResult m_result;
+    MatchListModel* m_model;
+    QLineEdit* m_words;
+    QLineEdit* m_from;
+    QLineEdit* m_to;
+    QLineEdit* m_minimum;
+    QLineEdit* m_maximum;
+    QComboBox* m_side;
+    QTableView* m_list;
+    QLabel* m_status;
+    PictureButton* m_closeButton;
+    // Typing waits for a pause before it searches.
+    QTimer* m_typingPause;
+    // No search has run yet, or the ledger changed while the finder was hidden: search
+    // again when it is shown.
+    bool m_stale = true;
+};

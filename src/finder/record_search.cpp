@@ -1,0 +1,475 @@
+#include "finder/record_search.h"
+
+#include "base/gbk.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The separators of the words field: spaces of any kind (the ideographic space
+// included) and control characters.
+bool separatesWords(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Control;
+}
+
+int twoDigits(QStringView text, qsizetype at)
+{
+    return (text[at].unicode() - u'0') * 10 + (text[at + 1].unicode() - u'0');
+}
+
+// A date bound as typed: four, six or eight digits, a month 01 to 12 and a day 01 to
+// 31. Returns the digits, or nothing when the text is none of these.
+std::optional<QString> dateBound(QStringView typed)
+{
+    const QStringView text = typed.trimmed();
+    if (text.size() != 4 && text.size() != 6 && text.size() != 8)
+        return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), isAsciiDigit))
+        return std::nullopt;
+    if (text.size() >= 6) {
+        const int month = twoDigits(text, 4);
+        if (month < 1 || month > 12)
+            return std::nullopt;
+    }
+    if (text.size() == 8) {
+        const int day = twoDigits(text, 6);
+        if (day < 1 || day > 31)
+            return std::nullopt;
+    }
+    return text.toString();
+}
+
+// An amount bound as typed: a whole number of yuan with an optional sign, in the 64-bit
+// range.
+std::optional<qint64> amountBound(QStringView typed)
+{
+    const QStringView text = typed.trimmed();
+    QStringView digits = text;
+    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-'))
+        digits = digits.sliced(1);
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isAsciiDigit))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+const QString kDateForms = u"请填年、年月或年月日，如 2005、200503、20050312"_s;
+const QString kAmountForm = u"请填整数元，如 100 或 -50"_s;
+
+ParsedSearch refuse(SearchField field, const QString& problem)
+{
+    ParsedSearch out;
+    out.badField = field;
+    out.problem = problem;
+    return out;
+}
+
+int indexOf(Side side)
+{
+    return side == Side::Income ? 0 : 1;
+}
+
+} // namespace
+
+ParsedSearch parseSearch(const SearchFields& fields)
+{
+    RecordQuery query;
+    query.side = fields.side;
+
+    qsizetype start = -1;
+    const QString& words = fields.words;
+    for (qsizetype i = 0; i <= words.size(); ++i) {
+        const bool separator = i == words.size() || separatesWords(words[i]);
+        if (!separator && start < 0)
+            start = i;
+        if (separator && start >= 0) {
+            query.words.append(foldForSearch(QStringView(words).sliced(start, i - start)));
+            start = -1;
+        }
+    }
+    // A word that is part of another adds nothing; the longest words are looked for first,
+    // as they rule out most records.
+    std::sort(query.words.begin(), query.words.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    query.words.removeDuplicates();
+
+    if (!fields.from.trimmed().isEmpty()) {
+        const auto from = dateBound(fields.from);
+        if (!from)
+            return refuse(SearchField::From, u"起始日期不对："_s + kDateForms);
+        query.fromDate = from->leftJustified(8, u'0').toLatin1();
+    }
+    if (!fields.to.trimmed().isEmpty()) {
+        const auto to = dateBound(fields.to);
+        if (!to)
+            return refuse(SearchField::To, u"截止日期不对："_s + kDateForms);
+        query.toDate = to->leftJustified(8, u'9').toLatin1();
+    }
+    if (query.fromDate && query.toDate && *query.fromDate > *query.toDate)
+        return refuse(SearchField::From, u"起始日期晚于截止日期：请让起始日期早于或等于截止日期"_s);
+
+    if (!fields.minimum.trimmed().isEmpty()) {
+        query.minimum = amountBound(fields.minimum);
+        if (!query.minimum)
+            return refuse(SearchField::Minimum, u"最小金额不对："_s + kAmountForm);
+    }
+    if (!fields.maximum.trimmed().isEmpty()) {
+        query.maximum = amountBound(fields.maximum);
+        if (!query.maximum)
+            return refuse(SearchField::Maximum, u"最大金额不对："_s + kAmountForm);
+    }
+    if (query.minimum && query.maximum && *query.minimum > *query.maximum)
+        return refuse(SearchField::Minimum, u"最小金额大于最大金额：请让最小金额小于或等于最大金额"_s);
+
+    ParsedSearch out;
+    out.query = std::move(query);
+    return out;
+}
+
+namespace {
+
+// Folds the text from `from` on in place; see foldForSearch.
+void foldInPlace(QString& text, qsizetype from)
+{
+    QChar* data = text.data();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char16_t c = data[i].unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                data[i] = QChar(char16_t(c + 32));
+        } else if (c < 0x3400 || c >= 0xA000) {
+            // Ideographs have no case; everything else is folded.
+            data[i] = QChar(QChar::toCaseFolded(c));
+        }
+    }
+}
+
+// The program's GBK codec, asked once for every two-byte character and kept as a table,
+// so that the bulk of the ledger's texts is decoded by looking characters up. Anything
+// the table does not answer (a byte that is no GBK) goes back to the codec itself.
+class PairTable
+{
+public:
+    PairTable() : m_chars(size_t(kLeads * kTrails), QChar(QChar::ReplacementCharacter))
+    {
+        // Every pair, each followed by a line feed, through the codec at once; a pair that
+        // comes out as one character is held, any other answer is left to the codec.
+        QByteArray pairs;
+        pairs.reserve(kLeads * kTrails * 3);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                pairs.append(char(lead));
+                pairs.append(char(trail));
+                pairs.append('\n');
+            }
+        }
+        const QString all = gbk::decode(pairs);
+        const QList<QStringView> answers = QStringView(all).split(u'\n');
+        if (answers.size() != kLeads * kTrails + 1)
+            return;
+        for (qsizetype i = 0; i < kLeads * kTrails; ++i) {
+            if (answers[i].size() == 1)
+                m_chars[size_t(i)] = answers[i].front();
+        }
+        m_ready = true;
+    }
+
+    // Decodes the bytes onto the text; false (and nothing appended) when a byte is neither
+    // ASCII nor part of a character the table holds.
+    bool decode(QByteArrayView bytes, QString& text) const
+    {
+        if (!m_ready)
+            return false;
+        const qsizetype from = text.size();
+        text.resize(from + bytes.size());
+        QChar* out = text.data() + from;
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const unsigned char c = in[i];
+            if (c < 0x80) {
+                *out++ = QChar(char16_t(c));
+                ++i;
+                continue;
+            }
+            if (c < 0x81 || c > 0xFE || i + 1 >= n || in[i + 1] < 0x40 || in[i + 1] > 0xFE || in[i + 1] == 0x7F)
+                break;
+            const QChar ch = m_chars[size_t((c - 0x81) * kTrails + (in[i + 1] - 0x40))];
+            if (ch == QChar(QChar::ReplacementCharacter))
+                break;
+            *out++ = ch;
+            i += 2;
+        }
+        if (i < n) {
+            text.truncate(from);
+            return false;
+        }
+        text.truncate(out - text.constData());
+        return true;
+    }
+
+private:
+    static constexpr int kLeads = 0xFE - 0x81 + 1;
+    static constexpr int kTrails = 0xFE - 0x40 + 1;
+    std::vector<QChar> m_chars;
+    bool m_ready = false;
+};
+
+void decodeOnto(QString& text, QByteArrayView bytes)
+{
+    static const PairTable table;
+    if (!table.decode(bytes, text))
+        text.append(gbk::decode(bytes));
+}
+
+// The category and description of one record, each ended by a line feed.
+void appendOne(QString& buffer, const RecordTable& table, int position)
+{
+    decodeOnto(buffer, table.lineBytes(position, RecordField::Category));
+    buffer.append(u'\n');
+    decodeOnto(buffer, table.lineBytes(position, RecordField::Description));
+    buffer.append(u'\n');
+}
+
+// Decodes the texts of records [first, end) onto the buffer and notes where each starts.
+void appendTexts(QString& buffer, std::vector<quint32>& starts, const RecordTable& table, int first, int end)
+{
+    // For a whole table: room for the most characters the bytes can give, so the buffer
+    // grows once.
+    if (end - first > 1000) {
+        qsizetype bytes = 0;
+        for (int i = first; i < end; ++i)
+            bytes += table.lineBytes(i, RecordField::Category).size() +
+                     table.lineBytes(i, RecordField::Description).size() + 2;
+        buffer.reserve(buffer.size() + bytes);
+    }
+    const qsizetype from = buffer.size();
+    for (int i = first; i < end; ++i) {
+        appendOne(buffer, table, i);
+        starts.push_back(quint32(buffer.size()));
+    }
+    foldInPlace(buffer, from);
+}
+
+} // namespace
+
+QString foldForSearch(QStringView text)
+{
+    QString folded = text.toString();
+    foldInPlace(folded, 0);
+    return folded;
+}
+
+void RecordTextIndex::update(const RecordTable& table, Side side)
+{
+    SideTexts& texts = of(side);
+    const int count = table.count();
+    int known = int(texts.starts.size()) - 1;
+    if (count < known) {
+        // Records taken off the end.
+        texts.starts.resize(size_t(count) + 1);
+        texts.buffer.truncate(texts.starts.back());
+        known = count;
+    }
+    std::sort(texts.stale.begin(), texts.stale.end());
+    texts.stale.erase(std::unique(texts.stale.begin(), texts.stale.end()), texts.stale.end());
+    while (!texts.stale.empty() && texts.stale.back() >= known)
+        texts.stale.pop_back();
+    if (!texts.stale.empty()) {
+        // The buffer stays in record order, so a changed record means a new buffer: the
+        // unchanged texts copied, the changed ones decoded.
+        QString rebuilt;
+        rebuilt.reserve(texts.buffer.size() + 64 * qsizetype(texts.stale.size()));
+        std::vector<quint32> starts{0};
+        starts.reserve(texts.starts.size());
+        auto next = texts.stale.begin();
+        for (int i = 0; i < known; ++i) {
+            if (next != texts.stale.end() && *next == i) {
+                const qsizetype from = rebuilt.size();
+                appendOne(rebuilt, table, i);
+                foldInPlace(rebuilt, from);
+                ++next;
+            } else {
+                const quint32 begin = texts.starts[size_t(i)];
+                rebuilt.append(QStringView(texts.buffer).sliced(begin, texts.starts[size_t(i) + 1] - begin));
+            }
+            starts.push_back(quint32(rebuilt.size()));
+        }
+        texts.buffer = std::move(rebuilt);
+        texts.starts = std::move(starts);
+        texts.stale.clear();
+    }
+    if (count > known) {
+        texts.starts.reserve(size_t(count) + 1);
+        appendTexts(texts.buffer, texts.starts, table, known, count);
+        // Room was made for one character a byte; give back what two-byte characters left.
+        if (count - known > 1000)
+            texts.buffer.squeeze();
+    }
+}
+
+void RecordTextIndex::forget(Side side, int position)
+{
+    SideTexts& texts = of(side);
+    if (position >= 0 && position + 1 < int(texts.starts.size()))
+        texts.stale.push_back(position);
+}
+
+QStringView RecordTextIndex::foldedText(Side side, int position) const
+{
+    const SideTexts& texts = of(side);
+    const quint32 begin = texts.starts[size_t(position)];
+    return QStringView(texts.buffer).sliced(begin, texts.starts[size_t(position) + 1] - begin);
+}
+
+qsizetype RecordTextIndex::memoryBytes() const
+{
+    qsizetype bytes = 0;
+    for (const SideTexts& texts : m_sides) {
+        bytes += texts.buffer.capacity() * qsizetype(sizeof(QChar));
+        bytes += qsizetype(texts.starts.capacity() * sizeof(quint32));
+    }
+    return bytes;
+}
+
+namespace {
+
+// A date of eight ASCII digits as a number that orders as the text does; 0 for any
+// other date. Eight bytes are read at once.
+quint64 dateKey(QByteArrayView date)
+{
+    if (date.size() != 8)
+        return 0;
+    quint64 v = 0;
+    std::memcpy(&v, date.data(), 8);
+    // Each byte must be 0x30..0x39: high nibble 3, and adding 6 must not carry past it.
+    constexpr quint64 kNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr quint64 kThrees = 0x3030303030303030ULL;
+    if ((v & kNibbles) != kThrees || ((v + 0x0606060606060606ULL) & kNibbles) != kThrees)
+        return 0;
+    return qFromBigEndian(v);
+}
+
+// Where a word occurs in the text from `from` on: its first character is looked for with
+// the vector search of QStringView, the rest compared where it is found.
+qsizetype findWord(QStringView text, qsizetype from, QStringView word)
+{
+    if (word.isEmpty())
+        return from < text.size() ? from : -1;
+    const QChar first = word.front();
+    const QStringView rest = word.sliced(1);
+    while (true) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at + word.size() > text.size())
+            return -1;
+        if (text.sliced(at + 1, rest.size()) == rest)
+            return at;
+        from = at + 1;
+    }
+}
+
+quint64 boundKey(const std::optional<QByteArray>& bound, quint64 otherwise)
+{
+    return bound ? dateKey(*bound) : otherwise;
+}
+
+} // namespace
+
+SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, RecordTextIndex& texts)
+{
+    SearchResult result;
+    const QStringList& words = query.words;
+    const bool dated = query.hasDateBound();
+    const quint64 fromKey = boundKey(query.fromDate, 1);
+    const quint64 toKey = boundKey(query.toDate, ~quint64(0));
+    const qint64 minimum = query.minimum.value_or(std::numeric_limits<qint64>::min());
+    const qint64 maximum = query.maximum.value_or(std::numeric_limits<qint64>::max());
+
+    for (Side side : {Side::Income, Side::Expense}) {
+        if (!query.includes(side))
+            continue;
+        const RecordTable& table = store.table(side);
+        std::vector<int>& positions = result.positions[size_t(indexOf(side))];
+        qint64 sum = 0;
+        // Every field but the words, read from the stored bytes.
+        const auto passes = [&](int i) {
+            const qint64 amount = table.amount(i);
+            if (amount < minimum || amount > maximum)
+                return false;
+            if (dated) {
+                const quint64 key = dateKey(table.lineBytes(i, RecordField::Date));
+                if (key < fromKey || key > toKey)
+                    return false;
+            }
+            return true;
+        };
+        const auto take = [&](int i) {
+            positions.push_back(i);
+            sum += table.amount(i);
+        };
+        if (words.isEmpty()) {
+            const int count = table.count();
+            for (int i = 0; i < count; ++i) {
+                if (passes(i))
+                    take(i);
+            }
+        } else {
+            // The first (longest) word is looked for through the whole side at once; each
+            // record it lands in is then checked for the rest.
+            texts.update(table, side);
+            const QStringView buffer = texts.buffer(side);
+            const std::vector<quint32>& starts = texts.starts(side);
+            qsizetype from = 0;
+            while (true) {
+                const qsizetype hit = findWord(buffer, from, words.front());
+                if (hit < 0)
+                    break;
+                const int i = int(std::upper_bound(starts.begin(), starts.end(), quint32(hit)) - starts.begin()) - 1;
+                from = starts[size_t(i) + 1];
+                if (!passes(i))
+                    continue;
+                const QStringView text = buffer.sliced(starts[size_t(i)], from - starts[size_t(i)]);
+                if (std::all_of(words.begin() + 1, words.end(),
+                                [&](const QString& word) { return findWord(text, 0, word) >= 0; }))
+                    take(i);
+            }
+        }
+        result.sums[size_t(indexOf(side))] = sum;
+    }
+    return result;
+}
+
+QString searchSummary(const SearchResult& result, SideChoice side)
+{
+    const auto part = [&](Side s) {
+        return u"%1 %2 笔 %3 元"_s.arg(s == Side::Income ? u"收入"_s : u"支出"_s)
+            .arg(result.of(s).size())
+            .arg(result.sumOf(s));
+    };
+    QString text = u"找到 %1 笔："_s.arg(result.count());
+    switch (side) {
+    case SideChoice::Both:
+        return text + part(Side::Income) + u"，"_s + part(Side::Expense);
+    case SideChoice::Income:
+        return text + part(Side::Income);
+    case SideChoice::Expense:
+        return text + part(Side::Expense);
+    }
+    return text;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "ledger/ledger_store.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// Which sides a search looks at: 全部 / 收入 / 支出.
+enum class SideChoice { Both, Income, Expense };
+
+// The fields of the finder as typed: the words, the date bounds, the amount bounds and
+// the side.
+struct SearchFields
+{
+    QString words;
+    QString from;
+    QString to;
+    QString minimum;
+    QString maximum;
+    SideChoice side = SideChoice::Both;
+};
+
+// A field of the finder, to say which one holds what cannot be searched for.
+enum class SearchField { Words, From, To, Minimum, Maximum };
+
+// A search ready to run. Every bound is optional; a query without any matches every
+// record of the chosen sides.
+struct RecordQuery
+{
+    // Each word must occur in the category or the description; folded to lower case.
+    QStringList words;
+    // Inclusive bounds on a record's eight-digit date, compared as text: "20050000" for
+    // a lower bound of "2005", "20059999" for an upper bound of "2005".
+    std::optional<QByteArray> fromDate;
+    std::optional<QByteArray> toDate;
+    std::optional<qint64> minimum;
+    std::optional<qint64> maximum;
+    SideChoice side = SideChoice::Both;
+
+    bool includes(Side s) const
+    {
+        return side == SideChoice::Both || (side == SideChoice::Income) == (s == Side::Income);
+    }
+    bool hasDateBound() const { return fromDate || toDate; }
+};
+
+// What the finder's fields give: a query, or the field that is wrong and, in words for
+// the person, what it takes.
+struct ParsedSearch
+{
+    std::optional<RecordQuery> query;
+    SearchField badField = SearchField::Words;
+    QString problem;
+};
+
+ParsedSearch parseSearch(const SearchFields& fields);
+
+// The matches of a search: the positions of the matching records in each table, in
+// table order, and per side their count and the exact sum of their amounts.
+struct SearchResult
+{
+    std::array<std::vector<int>, 2> positions; // [0] income, [1] expense
+    std::array<qint64, 2> sums{};
+
+    const std::vector<int>& of(Side side) const { return positions[side == Side::Income ? 0 : 1]; }
+    qint64 sumOf(Side side) const { return sums[side == Side::Income ? 0 : 1]; }
+    qsizetype count() const { return qsizetype(positions[0].size() + positions[1].size()); }
+};
+
+// The searchable text of each record, decoded from its bytes once and kept: the
+// category and the description folded to lower case, each followed by a line feed, one
+// record after the other in one buffer per side. Records added after the last look are
+// decoded when a search next needs them; a record changed in place must be named
+// through forget().
+class RecordTextIndex
+{
+public:
+    // Makes the texts of the side's table current: decodes records added or forgotten since.
+    void update(const RecordTable& table, Side side);
+    // The record at this position was changed: its text is decoded anew at the next update.
+    void forget(Side side, int position);
+    // All texts of a side, as of the last update, and where each record's text starts
+    // (one more entry than records: the end of the last).
+    QStringView buffer(Side side) const { return of(side).buffer; }
+    const std::vector<quint32>& starts(Side side) const { return of(side).starts; }
+    // The folded category and description of a record, each ending in a line feed.
+    QStringView foldedText(Side side, int position) const;
+    // Bytes kept, for measuring.
+    qsizetype memoryBytes() const;
+
+private:
+    struct SideTexts
+    {
+        QString buffer;
+        std::vector<quint32> starts{0};
+        std::vector<int> stale; // positions to decode again
+    };
+    SideTexts& of(Side side) { return m_sides[side == Side::Income ? 0 : 1]; }
+    const SideTexts& of(Side side) const { return m_sides[side == Side::Income ? 0 : 1]; }
+
+    std::array<SideTexts, 2> m_sides;
+};
+
+// Folds text for matching: letters to their case-folded form, each character alone, so
+// positions and lengths stay as they are. A record's date takes part in date bounds only
+// when it is eight digits.
+QString foldForSearch(QStringView text);
+
+// Runs a query over the store. The text index is consulted (and brought up to date)
+// only when the query has words; other fields are read from the stored bytes.
+SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, RecordTextIndex& texts);
+
+// The status line of a search: "找到 12 笔：收入 3 笔 8500 元，支出 9 笔 1234 元".
+QString searchSummary(const SearchResult& result, SideChoice side);
