@@ -13,6 +13,7 @@ class AccountEditorWindow;
 class CategoryEditorWindow;
 class EntryScreen;
 class HelpWindow;
+class ImportWindow;
 class LoginScreen;
 class MainWindow;
 class MiniWindow;
@@ -75,6 +76,11 @@ public:
     void openReportWindow();
     // Opens the month curve beside the main window, the pair centred, then draws it.
     void openMonthCurve();
+    // daoru, the import of payment-app bills, created on first use with the ledger.
+    ImportWindow* importWindow();
+    // Opens daoru beside the main window with the bill at billPath in its preview;
+    // without a path the person picks the file first. The finder calls this too.
+    void openImport(const QString& billPath = {});
 
     // Shows the main window; its first showing runs its opening steps, which load
     // the ledger of the current account.
@@ -129,6 +135,7 @@ private:
     std::unique_ptr<ReportWindow> m_report;
     // Owned by itself: the window deletes itself when the person closes it.
     QPointer<MonthCurveWindow> m_curve;
+    std::unique_ptr<ImportWindow> m_import;
     bool m_mainOpened = false;
     bool m_loading = false;
     bool m_ending = false;

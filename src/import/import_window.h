@@ -8,6 +8,7 @@ class ImportModel;
 class PictureButton;
 class QCheckBox;
 class QLabel;
+class QMimeData;
 class QTableView;
 
 // daoru: the preview of a payment-app bill. It lists every row with its state, lets the

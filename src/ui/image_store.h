@@ -16,6 +16,7 @@ enum class Backdrop {
     Mini,           // MINI, 255 x 30 px
     Statistics,     // tongji, 373 x 273 px
     ReportWindow,   // chuli, 373 x 273 px
+    Import,         // daoru, 760 x 480 px
 };
 
 // Pictures that windows carry from their design rather than from the numbered set.
@@ -24,6 +25,12 @@ enum class DesignPicture {
     CategoryButton, // 72 x 16 px: 修改类别
     ExitButton,     // 72 x 18 px: 退出
     SaveButton,     // 68 x 16 px: 保存
+    ImportButton,   // 58 x 16 px: 导入账单 (main window), and its pressed twin
+    ImportButtonPressed,
+    ConfirmImport, // 84 x 22 px: 确认导入, and its pressed twin
+    ConfirmImportPressed,
+    CancelImport, // 64 x 22 px: 取消, and its pressed twin
+    CancelImportPressed,
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

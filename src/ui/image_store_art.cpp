@@ -902,6 +902,17 @@ void drawReportWindow(QPainter& p)
     paintPanel(p, QRectF(24, 236, 325, 30), s.line, 200);
 }
 
+void drawImport(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(760, 480), s);
+    paintTitle(p, s, u"导入账单"_s, 17, u"支付宝与微信支付的账单"_s);
+    paintSeparator(p, 18, 742, 43, s.line);
+    // The list's frame, and the status line's panel below it.
+    paintPanel(p, QRectF(20, 72, 720, 318), s.line, 200);
+    paintPanel(p, QRectF(20, 418, 540, 46), s.line, 200);
+}
+
 // ---------------------------------------------------------------------------------------
 // The close arrow and the hand cursor
 // ---------------------------------------------------------------------------------------
@@ -1076,6 +1087,9 @@ QPixmap backdrop(Backdrop which, qreal ratio)
     case Backdrop::ReportWindow:
         drawReportWindow(p);
         break;
+    case Backdrop::Import:
+        drawImport(p);
+        break;
     }
     p.end();
     return pm;
@@ -1092,6 +1106,15 @@ QPixmap design(DesignPicture which, qreal ratio)
         return button({72, 18}, ratio, u"退出"_s, false);
     case DesignPicture::SaveButton:
         return button({68, 16}, ratio, u"保存"_s, false);
+    case DesignPicture::ImportButton:
+    case DesignPicture::ImportButtonPressed:
+        return button({58, 16}, ratio, u"导入账单"_s, which == DesignPicture::ImportButtonPressed);
+    case DesignPicture::ConfirmImport:
+    case DesignPicture::ConfirmImportPressed:
+        return button({84, 22}, ratio, u"确认导入"_s, which == DesignPicture::ConfirmImportPressed);
+    case DesignPicture::CancelImport:
+    case DesignPicture::CancelImportPressed:
+        return button({64, 22}, ratio, u"取消"_s, which == DesignPicture::CancelImportPressed, Tint::Amend);
     }
     return {};
 }
@@ -1122,6 +1145,8 @@ QSize backdropSize(Backdrop which)
         return {373, 273};
     case Backdrop::Help:
         return {374, 273};
+    case Backdrop::Import:
+        return {760, 480};
     case Backdrop::Mini:
         return {255, 30};
     }
