@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -267,6 +268,9 @@ int main(int argc, char* argv[])
     // The preview of a bill of about 30 rows, opened beside the main window; then cancelled.
     program.openImport(demoBill(dir.path()));
     shoot(program.importWindow(), u"import"_s);
+    // Its later rows: a partial refund and a name with an emoji (marked).
+    child<QTableView>(program.importWindow(), u"ImportList"_s)->scrollToBottom();
+    shoot(program.importWindow(), u"import_end"_s);
     QTest::mouseClick(child<QWidget>(program.importWindow(), u"ImportCancel"_s), Qt::LeftButton);
 
     // The two boxes of a run's start and end: a second copy refused, and the question at

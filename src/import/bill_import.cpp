@@ -307,7 +307,7 @@ QString ImportPlan::statusText() const
 {
     const SideTotals in = totals(Side::Income);
     const SideTotals out = totals(Side::Expense);
-    return u"将导入 收入 %1 笔 %2（记 %3 元），支出 %4 笔 %5（记 %6 元）；已导入 %7 笔，跳过 %8 笔"_s.arg(in.count)
+    return u"将导入  收入 %1 笔 %2（记 %3 元）   支出 %4 笔 %5（记 %6 元）\n已导入 %7 笔，跳过 %8 笔"_s.arg(in.count)
         .arg(exactAmount(in.fen))
         .arg(in.yuan)
         .arg(out.count)

@@ -212,7 +212,7 @@ ImportWindow::ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSid
     m_list->verticalHeader()->setDefaultSectionSize(20);
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->horizontalHeader()->setHighlightSections(false);
-    const int widths[] = {26, 70, 40, 66, 84, 270, 0};
+    const int widths[] = {26, 70, 40, 52, 84, 240, 0};
     for (int c = 0; c < 6; ++c)
         m_list->setColumnWidth(c, widths[c]);
     m_list->horizontalHeader()->setStretchLastSection(true);
@@ -273,6 +273,8 @@ bool ImportWindow::openBill(const QString& path)
 void ImportWindow::showPlan(const QString& fileName)
 {
     m_model->reload();
+    m_list->setCurrentIndex(QModelIndex());
+    m_list->scrollToTop();
     m_format->setText(u"%1    期间：%2    文件：%3"_s.arg(
         billFormatName(m_plan.format()), m_plan.period().isEmpty() ? u"—"_s : m_plan.period(), fileName));
     refreshStatus();

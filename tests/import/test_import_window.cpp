@@ -95,10 +95,36 @@ class TestImportWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void importButtonMovesNoDefinedControl();
     void dropChangeGroupAndConfirm();
     void cancelWritesNothing();
     void refusedFileAndFailedSave();
 };
+
+void TestImportWindow::importButtonMovesNoDefinedControl()
+{
+    Fixture f;
+    MainWindow* main = f.program->mainWindow();
+    // The defined controls keep their places (twips / 15), and the button lies over none.
+    const struct
+    {
+        const char16_t* name;
+        QRect rect;
+    } defined[] = {{u"Label2", {24, 61, 81, 65}},   {u"Label3", {112, 61, 81, 65}},   {u"Label4", {24, 128, 81, 65}},
+                   {u"Label5", {112, 128, 81, 65}}, {u"Label6", {199, 58, 51, 43}},   {u"Label7", {200, 104, 51, 43}},
+                   {u"Label8", {200, 150, 51, 43}}, {u"Picture1", {236, 14, 21, 22}}, {u"Label1", {32, 211, 209, 41}}};
+    QWidget* button = control(main, u"ImportBill"_s);
+    QVERIFY(main->rect().contains(button->geometry()));
+    for (const auto& d : defined) {
+        QWidget* w = control(main, QString::fromUtf16(d.name));
+        QCOMPARE(w->geometry(), d.rect);
+        QVERIFY(!w->geometry().intersects(button->geometry()));
+    }
+    // The button opens daoru after the file is picked; here it is given.
+    f.program->openImport(f.writeBill(encodeAs(alipayComputerText(kBill), "GBK")));
+    QVERIFY(f.program->importWindow()->isVisible());
+    QCOMPARE(f.program->importWindow()->plan().format(), BillFormat::AlipayComputer);
+}
 
 void TestImportWindow::dropChangeGroupAndConfirm()
 {
