@@ -54,23 +54,30 @@ std::optional<QString> writeLines(const QString& path, QStringList lines)
 
 QString cleanForLedger(const QString& text, bool* replaced)
 {
-    QString out;
-    out.reserve(text.size());
-    const QList<uint> points = text.toUcs4();
-    for (uint cp : points) {
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) {
-            out.append(u' ');
-            continue;
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    // Nearly every text is GBK already: one encode says so. Otherwise each character is
+    // tried alone, a surrogate pair as one.
+    if (!gbk::encode(out)) {
+        QString kept;
+        kept.reserve(out.size());
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            const qsizetype len = out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate() ? 2 : 1;
+            const QStringView piece = QStringView(out).mid(i, len);
+            if (gbk::encode(piece)) {
+                kept.append(piece);
+            } else {
+                kept.append(u'?');
+                if (replaced)
+                    *replaced = true;
+            }
+            i += len - 1;
         }
-        const char32_t c = char32_t(cp);
-        const QString one = QString::fromUcs4(&c, 1);
-        if (cp < 0x80 || gbk::encode(one)) {
-            out.append(one);
-        } else {
-            out.append(u'?');
-            if (replaced)
-                *replaced = true;
-        }
+        out = kept;
     }
     return out.simplified();
 }
@@ -186,6 +193,10 @@ ImportPlan::ImportPlan(const Bill& bill, const LedgerStore& store, const ImportM
 
     QString first, last;
     QSet<QString> seen;
+    seen.reserve(qsizetype(m_rows.size()));
+    const QSet<QString> categorySets[2] = {
+        QSet<QString>(store.categories(Side::Income).cbegin(), store.categories(Side::Income).cend()),
+        QSet<QString>(store.categories(Side::Expense).cbegin(), store.categories(Side::Expense).cend())};
     // Date and description of each side's records, for rows without an order number;
     // filled only when such a row comes.
     std::optional<QSet<QString>> existing[2];
@@ -201,10 +212,11 @@ ImportPlan::ImportPlan(const Bill& bill, const LedgerStore& store, const ImportM
         const Side side = r.bill.side;
         r.description = importDescription(r.bill, &r.replacedCharacters);
         const QStringList& categories = store.categories(side);
-        if (!r.bill.billCategory.isEmpty() && categories.contains(r.bill.billCategory)) {
+        const QSet<QString>& inList = categorySets[int(side)];
+        if (!r.bill.billCategory.isEmpty() && inList.contains(r.bill.billCategory)) {
             r.category = r.bill.billCategory;
         } else if (auto remembered = memory.category(side, r.bill.billCategory);
-                   remembered && categories.contains(*remembered)) {
+                   remembered && inList.contains(*remembered)) {
             r.category = *remembered;
         } else {
             r.category = categories.value(0);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -193,6 +194,15 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
     return row;
 }
 
+// "yyyyMMddhhmmss", written directly: QDate::toString is slow for 100,000 rows.
+QString timeKey(QDate d, QTime t)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                  t.second());
+    return QString::fromLatin1(buffer);
+}
+
 bool isTrailer(const QStringList& cells)
 {
     return !cells.isEmpty() && cells.first().trimmed().startsWith(u"---"_s);
@@ -243,63 +253,72 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf)
 {
     QList<QStringList> rows;
     QStringList cells;
-    QString field;
-    bool quoted = false;    // inside double quotes
-    bool wasQuoted = false; // the field had quotes: spaces inside them are kept
-    int line = 1;
-    int rowLine = 1;
-    auto endField = [&] {
-        cells.append(wasQuoted ? field : field.trimmed());
-        field.clear();
-        wasQuoted = false;
-    };
-    auto endRow = [&] {
-        endField();
+    int line = 1;    // the line the scan stands on
+    int rowLine = 1; // the first line of the row being read
+    const QChar* data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (i < n) {
+        // One field: blanks, then a quoted part or plain text up to a comma or line end.
+        while (i < n && isBlank(data[i]))
+            ++i;
+        QString field;
+        if (i < n && data[i] == u'"') {
+            ++i;
+            const qsizetype start = i;
+            bool doubled = false;
+            while (i < n) {
+                if (data[i] == u'"') {
+                    if (i + 1 < n && data[i + 1] == u'"') {
+                        doubled = true;
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                if (data[i] == u'\n')
+                    ++line;
+                ++i;
+            }
+            field = QString(data + start, i - start);
+            if (doubled)
+                field.replace(u"\"\""_s, u"\""_s);
+            if (i < n)
+                ++i; // the closing quote
+            // Anything after the closing quote up to the comma is not part of the field.
+            while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
+                ++i;
+        } else {
+            const qsizetype start = i;
+            while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
+                ++i;
+            field = QStringView(data + start, i - start).trimmed().toString();
+        }
+        cells.append(field);
+        if (i < n && data[i] == u',') {
+            ++i;
+            if (i == n)
+                cells.append(QString());
+            continue;
+        }
+        // The end of the row: CR LF, LF, CR, or the end of the text.
+        if (i < n && data[i] == u'\r')
+            ++i;
+        if (i < n && data[i] == u'\n')
+            ++i;
+        ++line;
         rows.append(cells);
         if (lineOf)
             lineOf->append(rowLine);
         cells.clear();
         rowLine = line;
-    };
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < n && text[i + 1] == u'"') {
-                    field.append(u'"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == u'\n')
-                    ++line;
-                field.append(c);
-            }
-            continue;
-        }
-        if (c == u'"' && field.trimmed().isEmpty()) {
-            field.clear();
-            quoted = true;
-            wasQuoted = true;
-        } else if (c == u',') {
-            endField();
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            ++line;
-            endRow();
-        } else if (wasQuoted) {
-            // Spaces or tabs after a closing quote are not part of the field.
-            if (!c.isSpace())
-                field.append(c);
-        } else {
-            field.append(c);
-        }
     }
-    if (!field.isEmpty() || !cells.isEmpty() || wasQuoted)
-        endRow();
+    if (!cells.isEmpty()) {
+        rows.append(cells);
+        if (lineOf)
+            lineOf->append(rowLine);
+    }
     return rows;
 }
 
@@ -342,41 +361,53 @@ std::optional<qint64> parseFen(const QString& text)
 
 std::optional<QString> parseTimeKey(const QString& text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    // An Excel day number (days since 1899-12-30, the time as the fraction).
-    bool isNumber = false;
-    const double serial = t.toDouble(&isNumber);
-    if (isNumber) {
-        if (serial < 1 || serial > 2958465)
+    // Up to six runs of digits: year, month, day, hours, minutes, seconds, split by
+    // anything else. A text of digits with one dot and nothing else is an Excel day
+    // number (days since 1899-12-30, the time as the fraction).
+    int parts[6] = {0, 0, 0, 0, 0, 0};
+    int count = 0;
+    int dots = 0;
+    bool inDigits = false;
+    bool onlyNumber = true;
+    for (QChar c : t) {
+        if (c >= u'0' && c <= u'9') {
+            if (!inDigits) {
+                if (count == 6)
+                    break;
+                ++count;
+                inDigits = true;
+            }
+            int& part = parts[count - 1];
+            if (part < 100000)
+                part = part * 10 + (c.unicode() - u'0');
+        } else {
+            inDigits = false;
+            if (c == u'.')
+                ++dots;
+            else
+                onlyNumber = false;
+        }
+    }
+    if (onlyNumber && dots <= 1 && count >= 1 && count <= 2) {
+        bool ok = false;
+        const double serial = t.toDouble(&ok);
+        if (!ok || serial < 1 || serial > 2958465)
             return std::nullopt;
         const qint64 days = qint64(std::floor(serial));
         const QDate d = QDate(1899, 12, 30).addDays(days);
-        const qint64 seconds = std::llround((serial - double(days)) * 86400.0);
-        const QTime time = QTime(0, 0).addSecs(int(std::min<qint64>(seconds, 86399)));
-        return d.toString(u"yyyyMMdd"_s) + time.toString(u"hhmmss"_s);
+        const qint64 seconds = std::min<qint64>(std::llround((serial - double(days)) * 86400.0), 86399);
+        return timeKey(d, QTime(0, 0).addSecs(int(seconds)));
     }
-    // Year, month and day, then hours, minutes and seconds, split by anything else.
-    QList<int> parts;
-    QString digits;
-    for (QChar c : t) {
-        if (c >= u'0' && c <= u'9') {
-            digits.append(c);
-        } else if (!digits.isEmpty()) {
-            parts.append(digits.toInt());
-            digits.clear();
-        }
-    }
-    if (!digits.isEmpty())
-        parts.append(digits.toInt());
-    if (parts.size() < 3 || parts[0] < 1900 || parts[0] > 9999)
+    if (count < 3 || parts[0] < 1900 || parts[0] > 9999)
         return std::nullopt;
     const QDate d(parts[0], parts[1], parts[2]);
     if (!d.isValid())
         return std::nullopt;
-    const QTime time(parts.value(3), parts.value(4), parts.value(5));
-    return d.toString(u"yyyyMMdd"_s) + (time.isValid() ? time : QTime(0, 0)).toString(u"hhmmss"_s);
+    const QTime time(parts[3], parts[4], parts[5]);
+    return timeKey(d, time.isValid() ? time : QTime(0, 0));
 }
 
 QString fenText(qint64 fen)
