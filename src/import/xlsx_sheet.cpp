@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -201,5 +203,14 @@ SheetRead readXlsxFirstSheet(const QByteArray& bytes)
     }
     if (xml.hasError())
         out.error = u"这个 XLSX 文件的工作表已损坏：%1"_s.arg(xml.errorString());
+    // A workbook leaves empty cells out, also at the end of a row: every row gets the
+    // width of the widest, so an empty cell reads as empty rather than as missing.
+    qsizetype width = 0;
+    for (const QStringList& r : std::as_const(out.rows))
+        width = std::max(width, r.size());
+    for (QStringList& r : out.rows) {
+        while (r.size() < width)
+            r.append(QString());
+    }
     return out;
 }

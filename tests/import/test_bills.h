@@ -148,11 +148,15 @@ inline QByteArray weChatXlsx(const QList<Payment>& payments)
     for (const Payment& p : payments) {
         ++r;
         sheet += u"<row r=\"%1\">"_s.arg(r);
-        const QStringList cells = {
-            p.time,      p.category,        p.counterparty, p.goods,
-            p.direction, u"¥"_s + p.amount, u"零钱"_s,      p.status.isEmpty() ? u"支付成功"_s : p.status,
-            p.order,     u"M"_s + p.order,  u"/"_s};
+        const QStringList cells = {p.time,         p.category,
+                                   p.counterparty, p.goods,
+                                   p.direction,    u"¥"_s + p.amount,
+                                   u"零钱"_s,      p.status.isEmpty() ? u"支付成功"_s : p.status,
+                                   p.order,        p.order.isEmpty() ? QString() : u"M"_s + p.order,
+                                   QString()}; // 备注 left out, as Excel leaves out empty cells
         for (int c = 0; c < cells.size(); ++c) {
+            if (cells[c].isEmpty())
+                continue;
             const QString ref = QChar(u'A' + c) + QString::number(r);
             if (c == 0 && !cells[c].contains(u'-')) // an Excel day number
                 sheet += u"<c r=\"%1\"><v>%2</v></c>"_s.arg(ref, cells[c]);

@@ -221,6 +221,13 @@ void TestImport::fieldParsers()
     QCOMPARE(read.bill->rows.size(), size_t(2));
     QVERIFY(read.bill->rows[1].skipReason.contains(u"缺少字段"_s));
 
+    // A workbook leaves empty cells out, the last ones of a row too: still a whole row.
+    const SheetRead sheet = readXlsxFirstSheet(weChatXlsx({pay(QString(), u"5.00"_s)}));
+    const BillRead fromSheet = readBillRows(sheet.rows, sheet.rowNumbers);
+    QVERIFY(fromSheet.bill);
+    QCOMPARE(fromSheet.bill->rows[0].skipReason, QString());
+    QCOMPARE(fromSheet.bill->rows[0].line, 5);
+
     Payment refunded = pay(u"R1"_s, u"100.00"_s);
     refunded.refund = u"20.00"_s;
     Payment whole = pay(u"R2"_s, u"30.00"_s);
@@ -312,6 +319,16 @@ void TestImport::descriptionsAreStorable()
     row.goods = u"外卖订单"_s;
     QCOMPARE(importDescription(row, &replaced), u"美团 外卖订单 ￥23.50"_s);
     QVERIFY(!replaced);
+
+    // GB18030 holds the emoji (in four bytes) that GBK cannot: read whole, stored as "?".
+    Payment p = pay(u"E1"_s, u"9.90"_s);
+    p.counterparty = u"咖啡☕店😀"_s;
+    const BillRead read = readBillText(encodeAs(alipayPhoneText({p}), "GB18030"));
+    QVERIFY(read.bill);
+    QCOMPARE(read.bill->rows[0].counterparty, p.counterparty);
+    const ImportPlan plan(*read.bill, starterStore(), ImportMemory());
+    QCOMPARE(plan.rows()[0].description, u"咖啡?店? 外卖订单 ￥9.90"_s);
+    QVERIFY(plan.rows()[0].stateText().contains(u"?"_s));
 }
 
 void TestImport::categoriesFromBillMemoryOrFirst()
