@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -87,20 +89,25 @@ void BM_ConfirmIntoNearlyFullLedger(benchmark::State& state)
     const BillRead read = readBillText(weChatBill(kBillRows));
     const LoadOutcome loaded = loadLedger(ledger.dir.path());
     int saves = 0;
+    // What one confirm leaves behind is dropped while the clock is stopped.
+    std::optional<LedgerStore> store;
+    std::optional<ImportMemory> memory;
+    std::optional<ImportPlan> plan;
     for (auto _ : state) {
         state.PauseTiming();
-        LedgerStore store = loaded.store;
-        ImportMemory memory;
-        const ImportPlan plan(*read.bill, store, memory);
+        plan.reset();
+        store.emplace(loaded.store);
+        memory.emplace();
+        plan.emplace(*read.bill, *store, *memory);
         const SaveSideFn save = [&](Side side) {
             ++saves;
-            return saveRecords(ledger.dir.path(), side, store.table(side));
+            return saveRecords(ledger.dir.path(), side, store->table(side));
         };
         state.ResumeTiming();
-        const ImportOutcome out = commitImport(plan, store, memory, ledger.dir.path(), save);
+        const ImportOutcome out = commitImport(*plan, *store, *memory, ledger.dir.path(), save);
         if (out.error)
             state.SkipWithError(qPrintable(*out.error));
-        benchmark::DoNotOptimize(store.table(Side::Income).count());
+        benchmark::DoNotOptimize(store->table(Side::Income).count());
     }
     state.counters["saves_per_confirm"] = double(saves) / double(state.iterations());
 }
