@@ -9,6 +9,7 @@
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "finder/finder_window.h"
+#include "import/import_window.h"
 #include "ledger/ledger_store.h"
 #include "reports/month_curve_window.h"
 #include "reports/report_window.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -68,6 +70,69 @@ void demoLedger(const QString& dir)
                                                           {u"20261208"_s, 6, u"交通"_s, u"地铁"_s}});
     saveRecords(dir, Side::Income, income);
     saveRecords(dir, Side::Expense, expense);
+}
+
+// A WeChat Pay bill of about 30 rows: meals, shopping, transport, a salary, a transfer
+// between one's own accounts, a closed order, a partial refund and a name with an emoji.
+QString demoBill(const QString& dir)
+{
+    struct Row
+    {
+        const char16_t* time;
+        const char16_t* kind;
+        const char16_t* counterparty;
+        const char16_t* goods;
+        const char16_t* side;
+        const char16_t* amount;
+        const char16_t* status;
+    };
+    static const Row rows[] = {
+        {u"2026-12-18 19:02:11", u"商户消费", u"美团", u"外卖订单", u"支出", u"23.50", u"支付成功"},
+        {u"2026-12-18 08:15:40", u"扫二维码付款", u"早餐铺", u"/", u"支出", u"6.00", u"已转账"},
+        {u"2026-12-17 21:30:02", u"商户消费", u"京东", u"洗衣液 2 瓶", u"支出", u"59.90", u"支付成功"},
+        {u"2026-12-17 12:01:55", u"商户消费", u"食堂", u"午餐", u"支出", u"15.00", u"支付成功"},
+        {u"2026-12-16 18:40:13", u"转账", u"小李", u"还饭钱", u"收入", u"45.00", u"已收钱"},
+        {u"2026-12-16 09:05:27", u"商户消费", u"滴滴出行", u"快车", u"支出", u"18.70", u"支付成功"},
+        {u"2026-12-15 20:12:09", u"零钱充值", u"招商银行", u"/", u"/", u"500.00", u"充值完成"},
+        {u"2026-12-15 13:22:48", u"商户消费", u"奶茶店😀", u"珍珠奶茶", u"支出", u"12.00", u"支付成功"},
+        {u"2026-12-14 10:00:00", u"商户消费", u"超市", u"水果", u"支出", u"32.80", u"已退款(￥8.80)"},
+        {u"2026-12-14 08:30:31", u"扫二维码付款", u"地铁", u"乘车码", u"支出", u"4.00", u"支付成功"},
+        {u"2026-12-13 19:45:00", u"商户消费", u"电影院", u"电影票", u"支出", u"45.00", u"支付成功"},
+        {u"2026-12-13 11:11:11", u"商户消费", u"某网店", u"手机壳", u"支出", u"19.90", u"交易关闭"},
+        {u"2026-12-12 18:20:20", u"商户消费", u"美团", u"外卖订单", u"支出", u"31.20", u"支付成功"},
+        {u"2026-12-12 07:58:02", u"扫二维码付款", u"早餐铺", u"/", u"支出", u"7.50", u"支付成功"},
+        {u"2026-12-11 22:03:44", u"商户消费", u"视频会员", u"月卡", u"支出", u"25.00", u"支付成功"},
+        {u"2026-12-11 12:30:00", u"商户消费", u"食堂", u"午餐", u"支出", u"14.50", u"支付成功"},
+        {u"2026-12-10 17:10:10", u"商户消费", u"药店", u"感冒药", u"支出", u"28.60", u"支付成功"},
+        {u"2026-12-10 09:00:00", u"转账", u"公司", u"报销", u"收入", u"326.00", u"已收钱"},
+        {u"2026-12-09 20:20:20", u"商户消费", u"菜市场", u"蔬菜", u"支出", u"16.30", u"支付成功"},
+        {u"2026-12-09 08:10:00", u"扫二维码付款", u"地铁", u"乘车码", u"支出", u"4.00", u"支付成功"},
+        {u"2026-12-08 19:00:00", u"群收款", u"同事聚餐", u"AA", u"支出", u"88.00", u"支付成功"},
+        {u"2026-12-08 12:12:12", u"商户消费", u"便利店", u"饮料", u"支出", u"5.50", u"支付成功"},
+        {u"2026-12-07 15:30:00", u"商户消费", u"书店", u"小说", u"支出", u"39.80", u"支付成功"},
+        {u"2026-12-07 10:00:00", u"微信红包", u"妈妈", u"/", u"收入", u"200.00", u"已存入零钱"},
+        {u"2026-12-06 18:00:00", u"商户消费", u"加油站", u"92号汽油", u"支出", u"300.00", u"支付成功"},
+        {u"2026-12-05 21:00:00", u"商户消费", u"美团", u"外卖订单", u"支出", u"27.40", u"支付失败"},
+        {u"2026-12-05 12:40:00", u"商户消费", u"食堂", u"午餐", u"支出", u"13.00", u"支付成功"},
+        {u"2026-12-04 09:20:00", u"商户消费", u"理发店", u"剪发", u"支出", u"35.00", u"支付成功"},
+        {u"2026-12-03 19:30:00", u"商户消费", u"水果店", u"苹果", u"支出", u"18.90", u"支付成功"},
+        {u"2026-12-02 08:00:00", u"扫二维码付款", u"地铁", u"乘车码", u"支出", u"4.00", u"支付成功"},
+    };
+    QString t =
+        u"微信支付账单明细,,,,,,,,,,\n起始时间：[2026-12-01 00:00:00] 终止时间：[2026-12-18 23:59:59],,,,,,,,,,\n"
+        u"交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"_s;
+    int n = 0;
+    for (const Row& r : rows) {
+        t += u"%1,\"%2\",\"%3\",\"%4\",%5,\"¥%6\",\"零钱\",\"%7\",42000%8\t,M%8\t,\"/\"\n"_s.arg(
+            QString::fromUtf16(r.time), QString::fromUtf16(r.kind), QString::fromUtf16(r.counterparty),
+            QString::fromUtf16(r.goods), QString::fromUtf16(r.side), QString::fromUtf16(r.amount),
+            QString::fromUtf16(r.status), QString::number(++n));
+    }
+    const QString path = QDir(dir).filePath(u"微信支付账单(20261201-20261218).csv"_s);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("\xEF\xBB\xBF" + t.toUtf8());
+    return path;
 }
 
 template <typename T> T* child(QWidget* window, const QString& name)
@@ -250,6 +315,13 @@ int main(int argc, char* argv[])
     shoot(expense, u"finder_jump"_s);
     expense->hide();
     finder->hide();
+    // The preview of a bill of about 30 rows, opened beside the main window; then cancelled.
+    program.openImport(demoBill(dir.path()));
+    shoot(program.importWindow(), u"import"_s);
+    // Its later rows: a partial refund and a name with an emoji (marked).
+    child<QTableView>(program.importWindow(), u"ImportList"_s)->scrollToBottom();
+    shoot(program.importWindow(), u"import_end"_s);
+    QTest::mouseClick(child<QWidget>(program.importWindow(), u"ImportCancel"_s), Qt::LeftButton);
 
     // The two boxes of a run's start and end: a second copy refused, and the question at
     // exit when a failed save fails again. Each is grabbed while it is up, then closed.

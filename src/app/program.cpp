@@ -6,6 +6,7 @@
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "finder/finder_window.h"
+#include "import/import_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/report_window.h"
 #include "reports/statistics_screen.h"
@@ -20,8 +21,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QShortcut>
+#include <QFileDialog>
 
 #include <algorithm>
 
@@ -79,6 +82,8 @@ MainWindow* Program::mainWindow()
         connect(m_main.get(), &MainWindow::statisticsClicked, this, &Program::openStatisticsScreen);
         connect(m_main.get(), &MainWindow::monthCurveClicked, this, &Program::openMonthCurve);
         addFindShortcut(m_main.get(), SideChoice::Both);
+        connect(m_main.get(), &MainWindow::importClicked, this, [this] { openImport(); });
+        connect(m_main.get(), &MainWindow::fileDropped, this, [this](const QString& path) { openImport(path); });
     }
     return m_main.get();
 }
@@ -373,6 +378,35 @@ void Program::showFoundRecord(Side side, int position)
     screen->showInFront();
     screen->showRecordAt(position);
     screen->focusDateField();
+ImportWindow* Program::importWindow()
+{
+    if (!m_import) {
+        if (!ensureLedgerLoaded())
+            return nullptr;
+        m_import = std::make_unique<ImportWindow>(
+            m_session.store(), m_session.ledgerDirectory(),
+            [this](Side side) { return warnAboutBackups(m_session.saveRecords(side)); }, m_images);
+        watchClosing(m_import.get());
+        placeBesideMain(m_import.get());
+        connect(m_import.get(), &ImportWindow::imported, this, &Program::RefreshSummary);
+    }
+    return m_import.get();
+}
+
+void Program::openImport(const QString& billPath)
+{
+    ImportWindow* window = importWindow();
+    if (!window)
+        return;
+    QString path = billPath;
+    if (path.isEmpty()) {
+        path = QFileDialog::getOpenFileName(mainWindow(), u"选择要导入的账单"_s, QDir::homePath(),
+                                            u"支付宝、微信支付账单 (*.csv *.xlsx);;所有文件 (*)"_s);
+        if (path.isEmpty())
+            return;
+    }
+    showBesideMain(window);
+    window->openBill(path);
 }
 
 void Program::anonymousLogin()

@@ -15,6 +15,7 @@ class CategoryEditorWindow;
 class EntryScreen;
 class FinderWindow;
 class HelpWindow;
+class ImportWindow;
 class LoginScreen;
 class MainWindow;
 class MiniWindow;
@@ -86,6 +87,11 @@ public:
     // Shows a record found by the finder on its entry screen, in modify mode, against the
     // main window's right edge.
     void showFoundRecord(Side side, int position);
+    // daoru, the import of payment-app bills, created on first use with the ledger.
+    ImportWindow* importWindow();
+    // Opens daoru beside the main window with the bill at billPath in its preview;
+    // without a path the person picks the file first. The finder calls this too.
+    void openImport(const QString& billPath = {});
 
     // Shows the main window; its first showing runs its opening steps, which load
     // the ledger of the current account.
@@ -143,6 +149,7 @@ private:
     std::unique_ptr<FinderWindow> m_finder;
     // Owned by itself: the window deletes itself when the person closes it.
     QPointer<MonthCurveWindow> m_curve;
+    std::unique_ptr<ImportWindow> m_import;
     bool m_mainOpened = false;
     bool m_loading = false;
     bool m_ending = false;

@@ -5,7 +5,10 @@
 #include "ui/picture_button.h"
 #include "ui/tight_label.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +46,16 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
     placeTwips(m_miniButton, 3540, 210, 315, 330);
     connect(m_miniButton, &PictureButton::clicked, this, &MainWindow::miniClicked);
 
+    // Import of payment-app bills: a small button in the free space of the title row,
+    // clear of every defined control, and a bill file dropped anywhere on the window.
+    m_importButton = new PictureButton(u"ImportBill"_s, this);
+    m_importButton->setPictures(images.design(DesignPicture::ImportButton),
+                                images.design(DesignPicture::ImportButtonPressed));
+    m_importButton->setToolTip(u"导入支付宝或微信支付的账单（也可以把账单文件拖到这个窗口上）"_s);
+    placeTwips(m_importButton, 2580, 255, 870, 240);
+    connect(m_importButton, &PictureButton::clicked, this, &MainWindow::importClicked);
+    setAcceptDrops(true);
+
     m_summary = new TightLabel(u"Label1"_s, this, 13);
     m_summary->setStyleSheet(u"color: #1f4a2a; font-size: 11px;"_s);
     placeTwips(m_summary, 480, 3160, 3135, 615);
@@ -53,6 +66,25 @@ void MainWindow::giveHandCursors(const QCursor& hand)
     for (ClickLabel* label : std::as_const(m_clickAreas))
         label->setCursor(hand);
     m_miniButton->setCursor(hand);
+    m_importButton->setCursor(hand);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    // Handled after the drop has ended, so the program the file came from is not held.
+    QMetaObject::invokeMethod(
+        this, [this, path] { Q_EMIT fileDropped(path); }, Qt::QueuedConnection);
 }
 
 void MainWindow::showSummary(const QString& text)

@@ -33,9 +33,17 @@ Q_SIGNALS:
     void helpClicked();
     void exitClicked();
     void miniClicked();
+    // The 导入账单 button, and a file dropped on the window (a bill to import).
+    void importClicked();
+    void fileDropped(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QList<ClickLabel*> m_clickAreas;
     PictureButton* m_miniButton;
+    PictureButton* m_importButton;
     TightLabel* m_summary;
 };

@@ -17,6 +17,7 @@ enum class Backdrop {
     Statistics,     // tongji, 373 x 273 px
     ReportWindow,   // chuli, 373 x 273 px
     Finder,         // chazhao, 520 x 360 px
+    Import,         // daoru, 760 x 480 px
 };
 
 // Pictures that windows carry from their design rather than from the numbered set.
@@ -27,6 +28,12 @@ enum class DesignPicture {
     SaveButton,     // 68 x 16 px: 保存
     FindButton,     // 56 x 18 px: 查找 with a magnifier, and its pressed twin
     FindButtonPressed,
+    ImportButton,   // 58 x 16 px: 导入账单 (main window), and its pressed twin
+    ImportButtonPressed,
+    ConfirmImport, // 84 x 22 px: 确认导入, and its pressed twin
+    ConfirmImportPressed,
+    CancelImport, // 64 x 22 px: 取消, and its pressed twin
+    CancelImportPressed,
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

@@ -934,6 +934,15 @@ void drawFinder(QPainter& p)
     p.setPen(kWhite);
     p.setFont(cjk(11, true));
     textCentred(p, tag.center(), u"结果"_s);
+void drawImport(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(760, 480), s);
+    paintTitle(p, s, u"导入账单"_s, 17, u"支付宝与微信支付的账单"_s);
+    paintSeparator(p, 18, 742, 43, s.line);
+    // The list's frame, and the status line's panel below it.
+    paintPanel(p, QRectF(20, 72, 720, 318), s.line, 200);
+    paintPanel(p, QRectF(20, 418, 540, 46), s.line, 200);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1112,6 +1121,8 @@ QPixmap backdrop(Backdrop which, qreal ratio)
         break;
     case Backdrop::Finder:
         drawFinder(p);
+    case Backdrop::Import:
+        drawImport(p);
         break;
     }
     p.end();
@@ -1132,6 +1143,15 @@ QPixmap design(DesignPicture which, qreal ratio)
     case DesignPicture::FindButton:
     case DesignPicture::FindButtonPressed:
         return button({56, 18}, ratio, u"查找"_s, which == DesignPicture::FindButtonPressed, Tint::Green, Glyph::Lens);
+    case DesignPicture::ImportButton:
+    case DesignPicture::ImportButtonPressed:
+        return button({58, 16}, ratio, u"导入账单"_s, which == DesignPicture::ImportButtonPressed);
+    case DesignPicture::ConfirmImport:
+    case DesignPicture::ConfirmImportPressed:
+        return button({84, 22}, ratio, u"确认导入"_s, which == DesignPicture::ConfirmImportPressed);
+    case DesignPicture::CancelImport:
+    case DesignPicture::CancelImportPressed:
+        return button({64, 22}, ratio, u"取消"_s, which == DesignPicture::CancelImportPressed, Tint::Amend);
     }
     return {};
 }
@@ -1162,6 +1182,8 @@ QSize backdropSize(Backdrop which)
         return {373, 273};
     case Backdrop::Help:
         return {374, 273};
+    case Backdrop::Import:
+        return {760, 480};
     case Backdrop::Mini:
         return {255, 30};
     case Backdrop::Finder:

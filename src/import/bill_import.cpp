@@ -1,0 +1,431 @@
+#include "import/bill_import.h"
+
+#include "base/file_replace.h"
+#include "base/gbk.h"
+
+#include <QDir>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The exact amount at the end of a description.
+QString exactAmount(qint64 fen)
+{
+    return fenText(fen);
+}
+
+QString sideKey(Side side, const QString& billCategory)
+{
+    return (side == Side::Income ? u"收入\t"_s : u"支出\t"_s) + billCategory;
+}
+
+// The lines of a memory file: one entry a line, UTF-8, empty lines ignored.
+std::optional<QString> readLines(const QString& path, QStringList& lines)
+{
+    const FileRead read = readWholeFile(path);
+    if (read.error)
+        return read.error;
+    QString text = QString::fromUtf8(read.bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(line.toString());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> writeLines(const QString& path, QStringList lines)
+{
+    lines.sort();
+    QByteArray bytes;
+    for (const QString& line : std::as_const(lines)) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return replaceFile(path, bytes);
+}
+
+QString cleanForLedger(const QString& text, bool* replaced)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    // Nearly every text is GBK already: one encode says so. Otherwise each character is
+    // tried alone, a surrogate pair as one.
+    if (!gbk::encode(out)) {
+        QString kept;
+        kept.reserve(out.size());
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            const qsizetype len = out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate() ? 2 : 1;
+            const QStringView piece = QStringView(out).mid(i, len);
+            if (gbk::encode(piece)) {
+                kept.append(piece);
+            } else {
+                kept.append(u'?');
+                if (replaced)
+                    *replaced = true;
+            }
+            i += len - 1;
+        }
+        out = kept;
+    }
+    return out.simplified();
+}
+
+} // namespace
+
+std::optional<QString> ImportMemory::load(const QString& ledgerDir, ImportMemory& memory)
+{
+    memory = ImportMemory();
+    QStringList numbers;
+    if (auto error = readLines(QDir(ledgerDir).filePath(numbersFileName()), numbers))
+        return u"已导入单号的文件无法读取，为避免重复导入，现在不能导入：\n%1"_s.arg(*error);
+    for (const QString& n : std::as_const(numbers))
+        memory.m_numbers.insert(n.trimmed());
+    QStringList categories;
+    if (auto error = readLines(QDir(ledgerDir).filePath(categoriesFileName()), categories))
+        return u"导入类别的文件无法读取：\n%1"_s.arg(*error);
+    for (const QString& line : std::as_const(categories)) {
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() == 3)
+            memory.m_categories.insert(parts[0] + u'\t' + parts[1], parts[2]);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ImportMemory::category(Side side, const QString& billCategory) const
+{
+    const auto it = m_categories.constFind(sideKey(side, billCategory));
+    if (it == m_categories.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void ImportMemory::setCategory(Side side, const QString& billCategory, const QString& category)
+{
+    m_categories.insert(sideKey(side, billCategory), category);
+}
+
+std::optional<QString> ImportMemory::saveNumbers(const QString& ledgerDir) const
+{
+    return writeLines(QDir(ledgerDir).filePath(numbersFileName()), QStringList(m_numbers.cbegin(), m_numbers.cend()));
+}
+
+std::optional<QString> ImportMemory::saveCategories(const QString& ledgerDir) const
+{
+    QStringList lines;
+    for (auto it = m_categories.cbegin(); it != m_categories.cend(); ++it)
+        lines.append(it.key() + u'\t' + it.value());
+    return writeLines(QDir(ledgerDir).filePath(categoriesFileName()), lines);
+}
+
+QString ImportRow::stateText() const
+{
+    switch (state) {
+    case RowState::New: {
+        QString text = u"新"_s;
+        if (bill.refundFen > 0)
+            text += u"（部分退款 %1，按 %2 导入）"_s.arg(exactAmount(bill.refundFen), exactAmount(bill.fen));
+        if (replacedCharacters)
+            text += u"（说明中有不能保存的字符，已换成“?”）"_s;
+        return text;
+    }
+    case RowState::AlreadyImported:
+        return u"已导入"_s;
+    case RowState::Skipped:
+        return reason;
+    }
+    return {};
+}
+
+QString importDescription(const BillRow& row, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
+    QString text = row.counterparty;
+    if (!row.goods.isEmpty() && row.goods != row.counterparty)
+        text += (text.isEmpty() ? QString() : u" "_s) + row.goods;
+    text = cleanForLedger(text, replaced);
+    return (text.isEmpty() ? QString() : text + u' ') + exactAmount(row.fen);
+}
+
+std::vector<std::int32_t> roundCarrying(const std::vector<qint64>& fen)
+{
+    std::vector<std::int32_t> yuan;
+    yuan.reserve(fen.size());
+    qint64 sum = 0;
+    qint64 roundedBefore = 0;
+    for (qint64 f : fen) {
+        sum += f;
+        const qint64 rounded = (sum + 50) / 100;
+        yuan.push_back(std::int32_t(rounded - roundedBefore));
+        roundedBefore = rounded;
+    }
+    return yuan;
+}
+
+ImportPlan::ImportPlan(const Bill& bill, const LedgerStore& store, const ImportMemory& memory) : m_format(bill.format)
+{
+    m_rows.reserve(bill.rows.size());
+    for (const BillRow& b : bill.rows) {
+        ImportRow r;
+        r.bill = b;
+        r.reason = b.skipReason;
+        r.state = b.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
+        m_rows.push_back(std::move(r));
+    }
+    // The order they are added in: by payment time (bills list the newest first).
+    std::stable_sort(m_rows.begin(), m_rows.end(), [](const ImportRow& a, const ImportRow& b) {
+        if (a.bill.timeKey.isEmpty() != b.bill.timeKey.isEmpty())
+            return b.bill.timeKey.isEmpty();
+        return a.bill.timeKey < b.bill.timeKey;
+    });
+
+    QString first, last;
+    QSet<QString> seen;
+    seen.reserve(qsizetype(m_rows.size()));
+    const QSet<QString> categorySets[2] = {
+        QSet<QString>(store.categories(Side::Income).cbegin(), store.categories(Side::Income).cend()),
+        QSet<QString>(store.categories(Side::Expense).cbegin(), store.categories(Side::Expense).cend())};
+    // Date and description of each side's records, for rows without an order number;
+    // filled only when such a row comes.
+    std::optional<QSet<QString>> existing[2];
+    for (ImportRow& r : m_rows) {
+        if (!r.bill.date.isEmpty()) {
+            if (first.isEmpty() || r.bill.date < first)
+                first = r.bill.date;
+            if (r.bill.date > last)
+                last = r.bill.date;
+        }
+        if (r.state != RowState::New)
+            continue;
+        const Side side = r.bill.side;
+        r.description = importDescription(r.bill, &r.replacedCharacters);
+        const QStringList& categories = store.categories(side);
+        const QSet<QString>& inList = categorySets[int(side)];
+        if (!r.bill.billCategory.isEmpty() && inList.contains(r.bill.billCategory)) {
+            r.category = r.bill.billCategory;
+        } else if (auto remembered = memory.category(side, r.bill.billCategory);
+                   remembered && inList.contains(*remembered)) {
+            r.category = *remembered;
+        } else {
+            r.category = categories.value(0);
+        }
+        if (!r.bill.orderNumber.isEmpty()) {
+            if (memory.hasNumber(r.bill.orderNumber)) {
+                r.state = RowState::AlreadyImported;
+            } else if (seen.contains(r.bill.orderNumber)) {
+                r.state = RowState::Skipped;
+                r.reason = u"同一单号在账单中重复"_s;
+            }
+            seen.insert(r.bill.orderNumber);
+        } else {
+            std::optional<QSet<QString>>& set = existing[int(side)];
+            if (!set) {
+                set.emplace();
+                const RecordTable& t = store.table(side);
+                set->reserve(t.count());
+                for (int i = 0; i < t.count(); ++i)
+                    set->insert(t.date(i) + u'\n' + t.description(i));
+            }
+            if (set->contains(r.bill.date + u'\n' + r.description))
+                r.state = RowState::AlreadyImported;
+        }
+        r.checked = r.state == RowState::New;
+    }
+    if (!first.isEmpty())
+        m_period = first == last ? first : u"%1 至 %2"_s.arg(first, last);
+    round();
+}
+
+void ImportPlan::round()
+{
+    for (Side side : {Side::Income, Side::Expense}) {
+        std::vector<qint64> fen;
+        std::vector<int> which;
+        for (int i = 0; i < size(); ++i) {
+            ImportRow& r = m_rows[size_t(i)];
+            if (r.bill.side != side)
+                continue;
+            r.yuan = 0;
+            if (r.checked) {
+                fen.push_back(r.bill.fen);
+                which.push_back(i);
+            }
+        }
+        const std::vector<std::int32_t> yuan = roundCarrying(fen);
+        for (size_t k = 0; k < which.size(); ++k)
+            m_rows[size_t(which[k])].yuan = yuan[k];
+    }
+}
+
+void ImportPlan::setChecked(int row, bool checked)
+{
+    ImportRow& r = m_rows[size_t(row)];
+    const bool value = checked && r.state == RowState::New;
+    if (r.checked == value)
+        return;
+    r.checked = value;
+    round();
+}
+
+std::vector<int> ImportPlan::setCategory(int row, const QString& category, bool wholeGroup)
+{
+    std::vector<int> changed;
+    const ImportRow& picked = m_rows[size_t(row)];
+    const Side side = picked.bill.side;
+    const QString group = picked.bill.billCategory;
+    for (int i = 0; i < size(); ++i) {
+        ImportRow& r = m_rows[size_t(i)];
+        const bool inGroup =
+            i == row || (wholeGroup && r.state == RowState::New && r.bill.side == side && r.bill.billCategory == group);
+        if (inGroup && r.category != category) {
+            r.category = category;
+            changed.push_back(i);
+        }
+    }
+    return changed;
+}
+
+SideTotals ImportPlan::totals(Side side) const
+{
+    SideTotals t;
+    for (const ImportRow& r : m_rows) {
+        if (r.checked && r.bill.side == side) {
+            ++t.count;
+            t.fen += r.bill.fen;
+            t.yuan += r.yuan;
+        }
+    }
+    return t;
+}
+
+int ImportPlan::countIn(RowState state) const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [state](const ImportRow& r) { return r.state == state; }));
+}
+
+QString ImportPlan::statusText() const
+{
+    const SideTotals in = totals(Side::Income);
+    const SideTotals out = totals(Side::Expense);
+    return u"将导入  收入 %1 笔 %2（记 %3 元）   支出 %4 笔 %5（记 %6 元）\n已导入 %7 笔，跳过 %8 笔"_s.arg(in.count)
+        .arg(exactAmount(in.fen))
+        .arg(in.yuan)
+        .arg(out.count)
+        .arg(exactAmount(out.fen))
+        .arg(out.yuan)
+        .arg(countIn(RowState::AlreadyImported))
+        .arg(countIn(RowState::Skipped));
+}
+
+void ImportPlan::markImported(const std::vector<int>& rows)
+{
+    for (int i : rows) {
+        ImportRow& r = m_rows[size_t(i)];
+        r.state = RowState::AlreadyImported;
+        r.checked = false;
+    }
+    round();
+}
+
+ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMemory& memory, const QString& ledgerDir,
+                           const SaveSideFn& save)
+{
+    ImportOutcome out;
+    std::vector<int> rows[2];
+    for (int i = 0; i < plan.size(); ++i) {
+        const ImportRow& r = plan.rows()[size_t(i)];
+        if (r.checked && r.state == RowState::New)
+            rows[int(r.bill.side)].push_back(i);
+    }
+    if (rows[0].empty() && rows[1].empty()) {
+        out.error = u"没有勾选要导入的行。"_s;
+        return out;
+    }
+    for (Side side : {Side::Income, Side::Expense}) {
+        if (store.table(side).count() + int(rows[int(side)].size()) > kLedgerSlots) {
+            out.error =
+                u"%1记录最多 %2 笔，账本放不下这些行，没有导入。"_s.arg(side == Side::Income ? u"收入"_s : u"支出"_s)
+                    .arg(kLedgerSlots);
+            return out;
+        }
+    }
+
+    auto takeBack = [&](Side side, size_t appended) {
+        for (size_t k = 0; k < appended; ++k)
+            store.table(side).removeLast();
+    };
+    size_t appended[2] = {0, 0};
+    for (Side side : {Side::Income, Side::Expense}) {
+        for (int i : rows[int(side)]) {
+            const ImportRow& r = plan.rows()[size_t(i)];
+            if (auto problem = store.table(side).appendRecord({r.bill.date, r.yuan, r.category, r.description})) {
+                takeBack(Side::Income, appended[0]);
+                takeBack(Side::Expense, appended[1]);
+                out.error = u"第 %1 行无法记入账本，没有导入：%2"_s.arg(r.bill.line).arg(*problem);
+                return out;
+            }
+            ++appended[int(side)];
+        }
+    }
+
+    // Each changed side is saved once. Should the second save fail, the first side is
+    // taken back and saved again, so the ledger is as before rather than half imported.
+    bool savedIncome = false;
+    for (Side side : {Side::Income, Side::Expense}) {
+        if (rows[int(side)].empty())
+            continue;
+        if (auto reason = save(side)) {
+            takeBack(Side::Income, appended[0]);
+            takeBack(Side::Expense, appended[1]);
+            QString text = u"账单没有导入，账本保持原样。\n\n%1"_s.arg(*reason);
+            if (savedIncome) {
+                if (auto again = save(Side::Income))
+                    text += u"\n\n收入记录也未能恢复：%1"_s.arg(*again);
+            }
+            out.error = text;
+            return out;
+        }
+        if (side == Side::Income)
+            savedIncome = true;
+    }
+
+    out.added[0] = int(rows[0].size());
+    out.added[1] = int(rows[1].size());
+    QStringList warnings;
+    bool remembered = false;
+    for (Side side : {Side::Income, Side::Expense}) {
+        for (int i : rows[int(side)]) {
+            const ImportRow& r = plan.rows()[size_t(i)];
+            out.rows.push_back(i);
+            if (!r.bill.orderNumber.isEmpty())
+                memory.addNumber(r.bill.orderNumber);
+            if (!r.bill.billCategory.isEmpty() && !store.categories(side).contains(r.bill.billCategory)) {
+                memory.setCategory(side, r.bill.billCategory, r.category);
+                remembered = true;
+            }
+        }
+    }
+    std::sort(out.rows.begin(), out.rows.end());
+    if (auto reason = memory.saveNumbers(ledgerDir))
+        warnings.append(
+            u"记录已导入并保存，但已导入单号的文件没有写成，再导入同一份账单时可能重复：\n%1"_s.arg(*reason));
+    if (remembered) {
+        if (auto reason = memory.saveCategories(ledgerDir))
+            warnings.append(u"这次选的类别没有记住：\n%1"_s.arg(*reason));
+    }
+    if (!warnings.isEmpty())
+        out.warning = warnings.join(u"\n\n"_s);
+    return out;
+}

@@ -1,0 +1,496 @@
+#include "import/bill_reader.h"
+
+#include "base/file_replace.h"
+#include "import/xlsx_sheet.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The columns the import uses, by role; -1 where the format has no such column.
+enum Role { Order, Time, SecondTime, Counterparty, Goods, Amount, Direction, Status, Category, Refund, RoleCount };
+
+struct FormatColumns
+{
+    BillFormat format;
+    // The header name of each role; empty when the format has none. Names are compared
+    // after normalising (no spaces, half-width brackets).
+    std::array<const char16_t*, RoleCount> names;
+    // Roles whose column may be missing from the header.
+    std::array<bool, RoleCount> optional;
+};
+
+// The payment's time: Alipay's computer export has the time of payment and, for rows
+// without one, the time the trade was made.
+const FormatColumns kFormats[] = {
+    {BillFormat::AlipayComputer,
+     {u"交易号", u"付款时间", u"交易创建时间", u"交易对方", u"商品名称", u"金额(元)", u"收/支", u"交易状态", u"",
+      u"成功退款(元)"},
+     {false, true, false, false, false, false, false, false, true, true}},
+    {BillFormat::AlipayPhone,
+     {u"交易订单号", u"交易时间", u"", u"交易对方", u"商品说明", u"金额", u"收/支", u"交易状态", u"交易分类", u""},
+     {false, false, true, false, false, false, false, false, false, true}},
+    {BillFormat::WeChat,
+     {u"交易单号", u"交易时间", u"", u"交易对方", u"商品", u"金额(元)", u"收/支", u"当前状态", u"交易类型", u""},
+     {false, false, true, false, false, false, false, false, false, true}},
+};
+
+QString normaliseHeader(const QString& cell)
+{
+    QString out;
+    out.reserve(cell.size());
+    for (QChar c : cell) {
+        if (c.isSpace() || c == QChar(0xFEFF))
+            continue;
+        if (c == u'（')
+            c = u'(';
+        else if (c == u'）')
+            c = u')';
+        out.append(c);
+    }
+    return out;
+}
+
+// The column of each role when the row is this format's header row.
+std::optional<std::array<int, RoleCount>> matchHeader(const FormatColumns& f, const QStringList& normalised)
+{
+    std::array<int, RoleCount> col;
+    col.fill(-1);
+    for (int r = 0; r < RoleCount; ++r) {
+        const QString name = QString::fromUtf16(f.names[size_t(r)]);
+        if (name.isEmpty())
+            continue;
+        col[size_t(r)] = int(normalised.indexOf(name));
+        if (col[size_t(r)] < 0 && !f.optional[size_t(r)])
+            return std::nullopt;
+    }
+    return col;
+}
+
+QString cleanText(const QString& cell)
+{
+    QString t = cell.trimmed();
+    return t == u"/"_s ? QString() : t;
+}
+
+// Statuses of payments that did not go through, or went back in full.
+bool notCompleted(const QString& status)
+{
+    static const char16_t* const words[] = {u"关闭",     u"失败",   u"全额退款", u"已退还", u"撤销",   u"未支付",
+                                            u"等待付款", u"待付款", u"待支付",   u"取消",   u"已拒收", u"退回"};
+    for (const char16_t* w : words) {
+        if (status.contains(QString::fromUtf16(w)))
+            return true;
+    }
+    return false;
+}
+
+// A partial refund written into WeChat's status, e.g. "已退款(￥5.00)" or "已退款￥5.00".
+qint64 refundInStatus(const QString& status)
+{
+    if (!status.contains(u"退款"_s))
+        return 0;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < status.size(); ++i) {
+        if (status[i].isDigit()) {
+            start = i;
+            break;
+        }
+    }
+    if (start < 0)
+        return 0;
+    qsizetype end = start;
+    while (end < status.size() && (status[end].isDigit() || status[end] == u'.' || status[end] == u','))
+        ++end;
+    return parseFen(status.mid(start, end - start)).value_or(0);
+}
+
+BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const QStringList& cells,
+                 int line)
+{
+    BillRow row;
+    row.line = line;
+    auto cell = [&](Role r) { return col[size_t(r)] >= 0 ? cells.value(col[size_t(r)]).trimmed() : QString(); };
+    row.orderNumber = cell(Order);
+    row.counterparty = cleanText(cell(Counterparty));
+    row.goods = cleanText(cell(Goods));
+    row.billCategory = cleanText(cell(Category));
+    if (format == BillFormat::AlipayComputer)
+        row.billCategory.clear();
+
+    const QString timeText = cell(Time).isEmpty() ? cell(SecondTime) : cell(Time);
+    if (const auto key = parseTimeKey(timeText)) {
+        row.timeKey = *key;
+        row.date = key->left(8);
+    }
+    if (cells.size() < needed) {
+        row.skipReason = u"缺少字段（本行 %1 个，应有 %2 个）"_s.arg(cells.size()).arg(needed);
+        return row;
+    }
+    const QString direction = cell(Direction);
+    if (direction == u"支出"_s) {
+        row.side = Side::Expense;
+    } else if (direction == u"收入"_s) {
+        row.side = Side::Income;
+    } else if (direction == u"不计收支"_s) {
+        row.skipReason = u"不计收支"_s;
+        return row;
+    } else if (direction.isEmpty() || direction == u"/"_s) {
+        row.skipReason = u"不计收支（收/支为“%1”）"_s.arg(direction);
+        return row;
+    } else {
+        row.skipReason = u"收/支不明：%1"_s.arg(direction);
+        return row;
+    }
+    const QString status = cell(Status);
+    if (status.isEmpty() || notCompleted(status)) {
+        row.skipReason = status.isEmpty() ? u"没有交易状态"_s : status;
+        return row;
+    }
+    if (row.date.isEmpty()) {
+        row.skipReason = u"日期不是日期：%1"_s.arg(timeText);
+        return row;
+    }
+    const auto fen = parseFen(cell(Amount));
+    if (!fen) {
+        row.skipReason = u"金额不是数字：%1"_s.arg(cell(Amount));
+        return row;
+    }
+    qint64 refund = 0;
+    if (col[Refund] >= 0 && !cell(Refund).isEmpty()) {
+        const auto r = parseFen(cell(Refund));
+        if (!r) {
+            row.skipReason = u"退款金额不是数字：%1"_s.arg(cell(Refund));
+            return row;
+        }
+        refund = *r;
+    } else {
+        refund = refundInStatus(status);
+    }
+    if (*fen == 0) {
+        row.skipReason = u"金额为零"_s;
+        return row;
+    }
+    if (refund >= *fen) {
+        row.skipReason = u"已全额退款"_s;
+        return row;
+    }
+    row.refundFen = refund;
+    row.fen = *fen - refund;
+    if (row.fen / 100 >= std::numeric_limits<std::int32_t>::max()) {
+        row.skipReason = u"金额过大：%1"_s.arg(cell(Amount));
+        return row;
+    }
+    return row;
+}
+
+// "yyyyMMddhhmmss", written directly: QDate::toString is slow for 100,000 rows.
+QString timeKey(QDate d, QTime t)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                  t.second());
+    return QString::fromLatin1(buffer);
+}
+
+bool isTrailer(const QStringList& cells)
+{
+    return !cells.isEmpty() && cells.first().trimmed().startsWith(u"---"_s);
+}
+
+bool isEmptyRow(const QStringList& cells)
+{
+    for (const QString& c : cells) {
+        if (!c.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> decodeStrict(const QByteArray& bytes, const char* encoding)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QString billFormatName(BillFormat format)
+{
+    switch (format) {
+    case BillFormat::AlipayComputer:
+        return u"支付宝账单（电脑导出）"_s;
+    case BillFormat::AlipayPhone:
+        return u"支付宝账单（手机导出）"_s;
+    case BillFormat::WeChat:
+        return u"微信支付账单"_s;
+    }
+    return {};
+}
+
+QString notABillMessage()
+{
+    return u"这个文件不是能导入的账单。\n\n本程序能读三种账单：支付宝电脑版导出的账单（CSV），"
+           u"支付宝手机导出的账单（CSV），微信支付导出的账单（CSV 或 XLSX）。"_s;
+}
+
+QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf)
+{
+    QList<QStringList> rows;
+    QStringList cells;
+    int line = 1;    // the line the scan stands on
+    int rowLine = 1; // the first line of the row being read
+    const QChar* data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (i < n) {
+        // One field: blanks, then a quoted part or plain text up to a comma or line end.
+        while (i < n && isBlank(data[i]))
+            ++i;
+        QString field;
+        if (i < n && data[i] == u'"') {
+            ++i;
+            const qsizetype start = i;
+            bool doubled = false;
+            while (i < n) {
+                if (data[i] == u'"') {
+                    if (i + 1 < n && data[i + 1] == u'"') {
+                        doubled = true;
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                if (data[i] == u'\n')
+                    ++line;
+                ++i;
+            }
+            field = QString(data + start, i - start);
+            if (doubled)
+                field.replace(u"\"\""_s, u"\""_s);
+            if (i < n)
+                ++i; // the closing quote
+            // Anything after the closing quote up to the comma is not part of the field.
+            while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
+                ++i;
+        } else {
+            const qsizetype start = i;
+            while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
+                ++i;
+            field = QStringView(data + start, i - start).trimmed().toString();
+        }
+        cells.append(field);
+        if (i < n && data[i] == u',') {
+            ++i;
+            if (i == n)
+                cells.append(QString());
+            continue;
+        }
+        // The end of the row: CR LF, LF, CR, or the end of the text.
+        if (i < n && data[i] == u'\r')
+            ++i;
+        if (i < n && data[i] == u'\n')
+            ++i;
+        ++line;
+        rows.append(cells);
+        if (lineOf)
+            lineOf->append(rowLine);
+        cells.clear();
+        rowLine = line;
+    }
+    if (!cells.isEmpty()) {
+        rows.append(cells);
+        if (lineOf)
+            lineOf->append(rowLine);
+    }
+    return rows;
+}
+
+std::optional<qint64> parseFen(const QString& text)
+{
+    QString t;
+    for (QChar c : text) {
+        if (c == u'¥' || c == u'￥' || c == u',' || c.isSpace())
+            continue;
+        t.append(c);
+    }
+    if (t.startsWith(u'+'))
+        t.remove(0, 1);
+    if (t.isEmpty())
+        return std::nullopt;
+    const qsizetype dot = t.indexOf(u'.');
+    const QString whole = dot < 0 ? t : t.left(dot);
+    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+    auto allDigits = [](const QString& s) {
+        for (QChar c : s) {
+            if (c < u'0' || c > u'9')
+                return false;
+        }
+        return true;
+    };
+    if (whole.isEmpty() || !allDigits(whole) || !allDigits(frac) || whole.size() > 15)
+        return std::nullopt;
+    if (frac.size() > 2) {
+        // A workbook may store 23.5 as 23.499999999999996: rounded to the fen.
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        return qint64(std::llround(v * 100));
+    }
+    const qint64 yuan = whole.toLongLong();
+    const qint64 fen = frac.isEmpty() ? 0 : (frac.size() == 1 ? frac.toLongLong() * 10 : frac.toLongLong());
+    return yuan * 100 + fen;
+}
+
+std::optional<QString> parseTimeKey(const QString& text)
+{
+    const QStringView t = QStringView(text).trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    // Up to six runs of digits: year, month, day, hours, minutes, seconds, split by
+    // anything else. A text of digits with one dot and nothing else is an Excel day
+    // number (days since 1899-12-30, the time as the fraction).
+    int parts[6] = {0, 0, 0, 0, 0, 0};
+    int count = 0;
+    int dots = 0;
+    bool inDigits = false;
+    bool onlyNumber = true;
+    for (QChar c : t) {
+        if (c >= u'0' && c <= u'9') {
+            if (!inDigits) {
+                if (count == 6)
+                    break;
+                ++count;
+                inDigits = true;
+            }
+            int& part = parts[count - 1];
+            if (part < 100000)
+                part = part * 10 + (c.unicode() - u'0');
+        } else {
+            inDigits = false;
+            if (c == u'.')
+                ++dots;
+            else
+                onlyNumber = false;
+        }
+    }
+    if (onlyNumber && dots <= 1 && count >= 1 && count <= 2) {
+        bool ok = false;
+        const double serial = t.toDouble(&ok);
+        if (!ok || serial < 1 || serial > 2958465)
+            return std::nullopt;
+        const qint64 days = qint64(std::floor(serial));
+        const QDate d = QDate(1899, 12, 30).addDays(days);
+        const qint64 seconds = std::min<qint64>(std::llround((serial - double(days)) * 86400.0), 86399);
+        return timeKey(d, QTime(0, 0).addSecs(int(seconds)));
+    }
+    if (count < 3 || parts[0] < 1900 || parts[0] > 9999)
+        return std::nullopt;
+    const QDate d(parts[0], parts[1], parts[2]);
+    if (!d.isValid())
+        return std::nullopt;
+    const QTime time(parts[3], parts[4], parts[5]);
+    return timeKey(d, time.isValid() ? time : QTime(0, 0));
+}
+
+QString fenText(qint64 fen)
+{
+    return u"￥%1.%2"_s.arg(fen / 100).arg(fen % 100, 2, 10, QChar(u'0'));
+}
+
+BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf)
+{
+    for (qsizetype h = 0; h < rows.size(); ++h) {
+        QStringList normalised;
+        normalised.reserve(rows[h].size());
+        for (const QString& c : rows[h])
+            normalised.append(normaliseHeader(c));
+        for (const FormatColumns& f : kFormats) {
+            const auto col = matchHeader(f, normalised);
+            if (!col)
+                continue;
+            int needed = 0;
+            for (int c : *col)
+                needed = std::max(needed, c + 1);
+            Bill bill;
+            bill.format = f.format;
+            bill.rows.reserve(size_t(rows.size() - h));
+            for (qsizetype i = h + 1; i < rows.size(); ++i) {
+                if (isTrailer(rows[i]))
+                    break;
+                if (isEmptyRow(rows[i]))
+                    continue;
+                const int line = i < lineOf.size() ? lineOf[i] : int(i + 1);
+                bill.rows.push_back(judgeRow(f.format, *col, needed, rows[i], line));
+            }
+            return {std::move(bill), QString()};
+        }
+    }
+    return {std::nullopt, notABillMessage()};
+}
+
+BillRead readBillText(const QByteArray& bytes)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom)) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QList<int> lines;
+        const QList<QStringList> rows = splitCsv(utf8.decode(bytes.mid(bom.size())), &lines);
+        return readBillRows(rows, lines);
+    }
+    // Text that is valid UTF-8 is tried that way first; GBK text almost never is, and
+    // when it happens to be, its header row is not found and GB18030 is tried next.
+    BillRead read{std::nullopt, notABillMessage()};
+    for (const char* encoding : {"UTF-8", "GB18030"}) {
+        const std::optional<QString> text = decodeStrict(bytes, encoding);
+        if (!text && std::string_view(encoding) == "UTF-8")
+            continue;
+        QList<int> lines;
+        const QList<QStringList> rows = splitCsv(text ? *text : QStringDecoder(encoding).decode(bytes), &lines);
+        read = readBillRows(rows, lines);
+        if (read.bill)
+            return read;
+    }
+    return read;
+}
+
+BillRead readBillFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {std::nullopt, u"文件不存在：%1"_s.arg(path)};
+    if (info.isDir())
+        return {std::nullopt, u"这是一个文件夹，不是账单文件：%1"_s.arg(path)};
+    if (auto problem = fileKindProblem(path))
+        return {std::nullopt, *problem};
+    if (info.size() > kMaxBillBytes)
+        return {std::nullopt,
+                u"文件太大（%1 MB），账单文件最大 50 MB：%2"_s.arg(info.size() / (1024 * 1024)).arg(path)};
+    const FileRead read = readWholeFile(path);
+    if (read.error)
+        return {std::nullopt, *read.error};
+    if (read.bytes.startsWith("PK\x03\x04")) {
+        const SheetRead sheet = readXlsxFirstSheet(read.bytes);
+        if (sheet.error)
+            return {std::nullopt, *sheet.error};
+        return readBillRows(sheet.rows, sheet.rowNumbers);
+    }
+    return readBillText(read.bytes);
+}

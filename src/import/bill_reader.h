@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ledger/ledger_files.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The payment-app bills the import reads. Each is told apart by its header row.
+enum class BillFormat {
+    AlipayComputer, // 支付宝, exported on a computer: GBK/GB18030 text
+    AlipayPhone,    // 支付宝, exported on the phone: GB18030 text
+    WeChat,         // 微信支付: UTF-8 text (often with a byte-order mark) or an .xlsx workbook
+};
+
+// The name of a format as the preview shows it.
+QString billFormatName(BillFormat format);
+
+// The largest bill file the import reads.
+inline constexpr qint64 kMaxBillBytes = 50LL * 1024 * 1024;
+
+// One payment row of a bill, read and judged. A row with a skip reason is never imported.
+struct BillRow
+{
+    int line = 0;    // the row's line in the file (1 = first), or its row in the sheet
+    QString timeKey; // the payment's time as "yyyyMMddhhmmss", for ordering
+    QString date;    // yyyymmdd of the payment's time
+    Side side = Side::Expense;
+    qint64 fen = 0; // what is imported, in fen: the amount less a partial refund
+    qint64 refundFen = 0;
+    QString orderNumber; // 交易号 / 交易订单号 / 交易单号; may be empty
+    QString counterparty;
+    QString goods;
+    QString billCategory; // 交易分类 / 交易类型; empty in the Alipay computer export
+    QString skipReason;   // why the row is not imported; empty for an importable row
+};
+
+struct Bill
+{
+    BillFormat format = BillFormat::AlipayComputer;
+    std::vector<BillRow> rows; // in file order
+};
+
+// What reading a bill gives: the bill, or why the file is not one.
+struct BillRead
+{
+    std::optional<Bill> bill;
+    QString error;
+};
+
+// The message for a file of none of the formats; it names the three the import reads.
+QString notABillMessage();
+
+// Reads a bill file: CSV text in GBK/GB18030 or UTF-8 (with or without a byte-order
+// mark), or an .xlsx workbook. A folder, a pipe or a device, and a file over
+// kMaxBillBytes, are refused without being opened.
+BillRead readBillFile(const QString& path);
+
+// Reads a bill from the bytes of a CSV file (the encoding is found from the bytes).
+BillRead readBillText(const QByteArray& bytes);
+
+// Reads a bill from rows of cells, as a CSV text or a sheet gives them. The header row
+// is found by its column names, wherever it stands; lines before it are preamble, and a
+// line of dashes after it ends the payment rows. lineOf maps a row index to the line
+// shown to the person (empty: index + 1).
+BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf = {});
+
+// Splits CSV text into rows of cells: comma-separated, a field may be in double quotes
+// (with "" for a quote, and line breaks inside), spaces and tabs around a field are
+// dropped. Returns also each row's first line (1 = first).
+QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf = nullptr);
+
+// Money as a bill writes it ("¥23.50", "23.5", "1,234.00", " 12 "), in fen; nothing
+// when it is not a plain non-negative amount.
+std::optional<qint64> parseFen(const QString& text);
+
+// A payment time ("2026-11-03 12:30:05", "2026/11/3 12:30", an Excel day number) as
+// "yyyyMMddhhmmss"; nothing when it is not a date.
+std::optional<QString> parseTimeKey(const QString& text);
+
+// Fen written as the exact amount, e.g. 2350 -> "￥23.50". The full-width yen sign,
+// since GBK (the ledger files) holds it and not the narrow one.
+QString fenText(qint64 fen);

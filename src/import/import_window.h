@@ -1,0 +1,64 @@
+#pragma once
+
+#include "import/bill_import.h"
+#include "ui/skinned_window.h"
+
+class ImageStore;
+class ImportModel;
+class PictureButton;
+class QCheckBox;
+class QLabel;
+class QMimeData;
+class QTableView;
+
+// daoru: the preview of a payment-app bill. It lists every row with its state, lets the
+// person uncheck rows and change categories, and writes nothing until ImportConfirm.
+class ImportWindow : public SkinnedWindow
+{
+    Q_OBJECT
+public:
+    // ledgerDir is the folder of the current account's ledger, where the import keeps
+    // its order numbers and remembered categories; save rewrites one side's file.
+    ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSideFn save, const ImageStore& images);
+    ~ImportWindow() override;
+
+    // Reads a bill into the preview. A file that cannot be read or is no bill is refused
+    // with a message box, and the preview is left empty; returns whether it was read.
+    bool openBill(const QString& path);
+    const ImportPlan& plan() const { return m_plan; }
+
+    // ImportConfirm: adds the checked rows and saves. ImportCancel: closes, writing nothing.
+    void confirm();
+    void cancel();
+
+    // The column of the list that holds the category.
+    static constexpr int kCategoryColumn = 4;
+
+Q_SIGNALS:
+    // Records were added: the summary of totals is rebuilt.
+    void imported();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void showPlan(const QString& fileName);
+    void refreshStatus();
+
+    LedgerStore& m_store;
+    QString m_ledgerDir;
+    SaveSideFn m_save;
+    ImportMemory m_memory;
+    ImportPlan m_plan;
+    ImportModel* m_model;
+    QLabel* m_format;
+    QTableView* m_list;
+    QCheckBox* m_sameGroup;
+    QLabel* m_status;
+    PictureButton* m_confirm;
+    PictureButton* m_cancel;
+};
+
+// The first local file a drag carries, or an empty text.
+QString droppedFilePath(const QMimeData* mime);

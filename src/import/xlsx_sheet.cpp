@@ -1,0 +1,216 @@
+#include "import/xlsx_sheet.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QBuffer>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// No part of a bill's workbook comes near this when unpacked.
+constexpr qint64 kMaxPartBytes = 512LL * 1024 * 1024;
+
+// Reads one part of the zip whole; nothing when it is missing or too big.
+std::optional<QByteArray> readPart(QuaZip& zip, const QString& name, QString& error)
+{
+    if (!zip.setCurrentFile(name))
+        return std::nullopt;
+    QuaZipFile part(&zip);
+    if (!part.open(QIODevice::ReadOnly)) {
+        error = u"工作簿中的 %1 无法解开"_s.arg(name);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = part.read(buffer, sizeof buffer);
+        if (n < 0) {
+            error = u"工作簿中的 %1 已损坏"_s.arg(name);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > kMaxPartBytes) {
+            error = u"工作簿中的 %1 解开后太大"_s.arg(name);
+            return std::nullopt;
+        }
+        bytes.append(buffer, n);
+    }
+    part.close();
+    if (part.getZipError() != UNZ_OK) {
+        error = u"工作簿中的 %1 已损坏"_s.arg(name);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The text of an <si> or <is> element: every <t> inside it, rich-text runs included.
+QString stringItem(QXmlStreamReader& xml)
+{
+    const QString end = xml.name().toString();
+    QString text;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"t"_s)
+            text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (xml.isStartElement() && xml.name() == u"rPh"_s)
+            xml.skipCurrentElement(); // phonetic hints are not part of the text
+        else if (xml.isEndElement() && xml.name() == end)
+            break;
+    }
+    return text;
+}
+
+QStringList sharedStrings(const QByteArray& part)
+{
+    QStringList strings;
+    QXmlStreamReader xml(part);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"si"_s)
+            strings.append(stringItem(xml));
+    }
+    return strings;
+}
+
+// The column of a cell reference such as "C12", from 0.
+int columnOf(QStringView ref)
+{
+    int col = 0;
+    bool any = false;
+    for (QChar c : ref) {
+        if (c < u'A' || c > u'Z')
+            break;
+        col = col * 26 + (c.unicode() - u'A' + 1);
+        any = true;
+        if (col > 16384)
+            return -1;
+    }
+    return any ? col - 1 : -1;
+}
+
+// The first sheet's part name, as the workbook and its relations name it.
+QString firstSheetPart(QuaZip& zip, QString& error)
+{
+    const auto workbook = readPart(zip, u"xl/workbook.xml"_s, error);
+    const auto rels = readPart(zip, u"xl/_rels/workbook.xml.rels"_s, error);
+    if (!workbook || !rels)
+        return u"xl/worksheets/sheet1.xml"_s;
+    QString id;
+    QXmlStreamReader wb(*workbook);
+    while (!wb.atEnd() && id.isEmpty()) {
+        wb.readNext();
+        if (wb.isStartElement() && wb.name() == u"sheet"_s) {
+            for (const QXmlStreamAttribute& a : wb.attributes()) {
+                if (a.name() == u"id"_s)
+                    id = a.value().toString();
+            }
+        }
+    }
+    QXmlStreamReader rel(*rels);
+    while (!rel.atEnd()) {
+        rel.readNext();
+        if (rel.isStartElement() && rel.name() == u"Relationship"_s && rel.attributes().value(u"Id"_s) == id) {
+            QString target = rel.attributes().value(u"Target"_s).toString();
+            if (target.startsWith(u'/'))
+                return target.mid(1);
+            return u"xl/"_s + target;
+        }
+    }
+    return u"xl/worksheets/sheet1.xml"_s;
+}
+
+} // namespace
+
+SheetRead readXlsxFirstSheet(const QByteArray& bytes)
+{
+    SheetRead out;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        out.error = u"这个 XLSX 文件无法打开，可能已损坏。"_s;
+        return out;
+    }
+    QString error;
+    const QString sheetName = firstSheetPart(zip, error);
+    QStringList strings;
+    if (const auto shared = readPart(zip, u"xl/sharedStrings.xml"_s, error))
+        strings = sharedStrings(*shared);
+    const auto sheet = readPart(zip, sheetName, error);
+    if (!sheet) {
+        out.error = error.isEmpty() ? u"这个 XLSX 文件里没有工作表。"_s : error;
+        return out;
+    }
+
+    QXmlStreamReader xml(*sheet);
+    QStringList row;
+    int rowNumber = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"row"_s) {
+            if (rowNumber > 0) {
+                out.rows.append(row);
+                out.rowNumbers.append(rowNumber);
+            }
+            row.clear();
+            const int r = xml.attributes().value(u"r"_s).toInt();
+            rowNumber = r > 0 ? r : rowNumber + 1;
+        } else if (xml.name() == u"c"_s) {
+            const QXmlStreamAttributes attrs = xml.attributes();
+            const QString type = attrs.value(u"t"_s).toString();
+            int col = columnOf(attrs.value(u"r"_s));
+            if (col < 0)
+                col = int(row.size());
+            QString value;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isEndElement() && xml.name() == u"c"_s)
+                    break;
+                if (!xml.isStartElement())
+                    continue;
+                if (xml.name() == u"v"_s) {
+                    value = xml.readElementText();
+                } else if (xml.name() == u"is"_s) {
+                    value = stringItem(xml);
+                }
+            }
+            if (type == u"s"_s) {
+                bool ok = false;
+                const int index = value.toInt(&ok);
+                value = ok ? strings.value(index) : QString();
+            } else if (type == u"b"_s) {
+                value = value == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
+            }
+            while (row.size() < col)
+                row.append(QString());
+            if (row.size() == col)
+                row.append(value);
+            else
+                row[col] = value;
+        }
+    }
+    if (rowNumber > 0) {
+        out.rows.append(row);
+        out.rowNumbers.append(rowNumber);
+    }
+    if (xml.hasError())
+        out.error = u"这个 XLSX 文件的工作表已损坏：%1"_s.arg(xml.errorString());
+    // A workbook leaves empty cells out, also at the end of a row: every row gets the
+    // width of the widest, so an empty cell reads as empty rather than as missing.
+    qsizetype width = 0;
+    for (const QStringList& r : std::as_const(out.rows))
+        width = std::max(width, r.size());
+    for (QStringList& r : out.rows) {
+        while (r.size() < width)
+            r.append(QString());
+    }
+    return out;
+}

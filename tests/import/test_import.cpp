@@ -1,0 +1,443 @@
+#include "test_bills.h"
+#include "test_files.h"
+
+#include "base/gbk.h"
+#include "import/bill_import.h"
+#include "import/bill_reader.h"
+#include "import/xlsx_sheet.h"
+#include "ledger/ledger_store.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace testbills;
+
+Q_DECLARE_METATYPE(BillFormat)
+
+namespace {
+
+BillRead readBytes(const QByteArray& bytes, const QString& name = u"bill.csv"_s)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    writeFileBytes(path, bytes);
+    return readBillFile(path);
+}
+
+// A ledger store with the starter categories and no records.
+LedgerStore starterStore()
+{
+    LedgerStore store;
+    store.categories(Side::Income) = {u"工资"_s, u"奖金"_s, u"其他收入"_s};
+    store.categories(Side::Expense) = {u"其他支出"_s, u"餐饮美食"_s, u"交通"_s, u"购物"_s};
+    return store;
+}
+
+Payment pay(const QString& order, const QString& amount, const QString& direction = u"支出"_s,
+            const QString& category = u"餐饮美食"_s)
+{
+    Payment p;
+    p.order = order;
+    p.amount = amount;
+    p.direction = direction;
+    p.category = category;
+    return p;
+}
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void readsEachFormat_data();
+    void readsEachFormat();
+    void refusesWhatIsNoBill();
+    void refusesFilesItMustNotRead();
+    void skipRules_data();
+    void skipRules();
+    void fieldParsers();
+    void roundingCarriesRemainders();
+    void planSumsEqualRoundedTrueSums();
+    void descriptionsAreStorable();
+    void categoriesFromBillMemoryOrFirst();
+    void reimportAndOverlapAddEachPaymentOnce();
+    void failedSaveLeavesEverythingAsBefore();
+    void largeBill();
+};
+
+void TestImport::readsEachFormat_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<BillFormat>("format");
+
+    Payment odd = pay(u"A2"_s, u"1,234.5"_s, u"收入"_s, u"转账红包"_s);
+    odd.counterparty = u"张, \"老\" 三"_s; // a comma and quotes inside a quoted field
+    odd.goods = u"红包"_s;
+    odd.time = u"2026/11/5 8:05:00"_s;
+    const QList<Payment> payments = {pay(u"A1"_s, u"23.50"_s), odd};
+
+    QTest::newRow("alipay computer, GBK")
+        << encodeAs(alipayComputerText(payments), "GBK") << u"a.csv"_s << BillFormat::AlipayComputer;
+    QTest::newRow("alipay phone, GB18030")
+        << encodeAs(alipayPhoneText(payments), "GB18030") << u"b.csv"_s << BillFormat::AlipayPhone;
+    QTest::newRow("alipay phone, UTF-8") << encodeAs(alipayPhoneText(payments), QStringConverter::Utf8) << u"b.csv"_s
+                                         << BillFormat::AlipayPhone;
+    QTest::newRow("wechat, UTF-8 with BOM")
+        << withBom(encodeAs(weChatText(payments), QStringConverter::Utf8)) << u"c.csv"_s << BillFormat::WeChat;
+    QString tabs = weChatText(payments);
+    tabs.replace(u"\","_s, u"\" ,\t"_s).replace(u",\""_s, u",\t \""_s); // spaces and tabs around fields
+    QTest::newRow("wechat, spaces and tabs")
+        << encodeAs(tabs, QStringConverter::Utf8) << u"c.csv"_s << BillFormat::WeChat;
+    QTest::newRow("wechat, xlsx") << weChatXlsx(payments) << u"c.xlsx"_s << BillFormat::WeChat;
+    QList<Payment> serial = payments;
+    serial[0].time = u"46329.5210069444"_s; // 2026-11-03 12:30:15 as an Excel day number
+    QTest::newRow("wechat, xlsx with day numbers") << weChatXlsx(serial) << u"c.xlsx"_s << BillFormat::WeChat;
+}
+
+void TestImport::readsEachFormat()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fileName);
+    QFETCH(BillFormat, format);
+    const BillRead read = readBytes(bytes, fileName);
+    QVERIFY2(read.bill, qPrintable(read.error));
+    QCOMPARE(read.bill->format, format);
+    // The trailer and preamble give no rows; both payments are read whole.
+    QCOMPARE(read.bill->rows.size(), size_t(2));
+    const BillRow& a = read.bill->rows[0];
+    QCOMPARE(a.skipReason, QString());
+    QCOMPARE(a.date, u"20261103"_s);
+    QCOMPARE(a.side, Side::Expense);
+    QCOMPARE(a.fen, 2350);
+    QCOMPARE(a.orderNumber, u"A1"_s);
+    QCOMPARE(a.counterparty, u"美团"_s);
+    QCOMPARE(a.goods, u"外卖订单"_s);
+    QCOMPARE(a.billCategory, format == BillFormat::AlipayComputer ? QString() : u"餐饮美食"_s);
+    const BillRow& b = read.bill->rows[1];
+    QCOMPARE(b.skipReason, QString());
+    QCOMPARE(b.date, u"20261105"_s);
+    QCOMPARE(b.side, Side::Income);
+    QCOMPARE(b.fen, 123450);
+    QCOMPARE(b.counterparty, u"张, \"老\" 三"_s);
+}
+
+void TestImport::refusesWhatIsNoBill()
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("a,b,c\n1,2,3\n"), QByteArray("PK\x03\x04garbage"),
+                                    encodeAs(u"交易时间,交易对方,金额\n"_s, QStringConverter::Utf8)}) {
+        const BillRead read = readBytes(bytes, bytes.startsWith("PK") ? u"x.xlsx"_s : u"x.csv"_s);
+        QVERIFY(!read.bill);
+        QVERIFY(!read.error.isEmpty());
+        if (!bytes.startsWith("PK")) {
+            for (const QString& name : {u"支付宝电脑版"_s, u"支付宝手机"_s, u"微信支付"_s})
+                QVERIFY2(read.error.contains(name), qPrintable(read.error));
+        }
+    }
+}
+
+void TestImport::refusesFilesItMustNotRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(!readBillFile(dir.path()).bill); // a folder
+    QVERIFY(!readBillFile(dir.filePath(u"missing.csv"_s)).bill);
+    const QString fifo = dir.filePath(u"pipe.csv"_s);
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const BillRead pipe = readBillFile(fifo); // must not wait for a writer
+    QVERIFY(!pipe.bill);
+    QVERIFY(!pipe.error.isEmpty());
+    QFile big(dir.filePath(u"big.csv"_s));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(kMaxBillBytes + 1)); // sparse: no real space is taken
+    big.close();
+    const BillRead tooBig = readBillFile(big.fileName());
+    QVERIFY(!tooBig.bill);
+    QVERIFY(tooBig.error.contains(u"50 MB"_s));
+}
+
+void TestImport::skipRules_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("reason"); // part of the reason; empty: imported
+    QTest::addColumn<qint64>("fen");
+
+    const QString t = u"2026-11-03 12:30:05"_s;
+    QTest::newRow("expense") << u"支出"_s << u""_s << u"8.00"_s << t << QString() << qint64(800);
+    QTest::newRow("not counted") << u"不计收支"_s << u""_s << u"8.00"_s << t << u"不计收支"_s << qint64(0);
+    QTest::newRow("slash") << u"/"_s << u""_s << u"8.00"_s << t << u"不计收支"_s << qint64(0);
+    QTest::newRow("empty side") << u""_s << u""_s << u"8.00"_s << t << u"不计收支"_s << qint64(0);
+    QTest::newRow("closed") << u"支出"_s << u"交易关闭"_s << u"8.00"_s << t << u"交易关闭"_s << qint64(0);
+    QTest::newRow("failed") << u"支出"_s << u"支付失败"_s << u"8.00"_s << t << u"支付失败"_s << qint64(0);
+    QTest::newRow("refunded") << u"支出"_s << u"已全额退款"_s << u"8.00"_s << t << u"已全额退款"_s << qint64(0);
+    QTest::newRow("given back") << u"收入"_s << u"对方已退还"_s << u"8.00"_s << t << u"对方已退还"_s << qint64(0);
+    QTest::newRow("part refunded") << u"支出"_s << u"已退款(￥2.50)"_s << u"8.00"_s << t << QString() << qint64(550);
+    QTest::newRow("amount no number") << u"支出"_s << u""_s << u"八元"_s << t << u"金额不是数字"_s << qint64(0);
+    QTest::newRow("amount negative") << u"支出"_s << u""_s << u"-8.00"_s << t << u"金额不是数字"_s << qint64(0);
+    QTest::newRow("amount zero") << u"支出"_s << u""_s << u"0.00"_s << t << u"金额为零"_s << qint64(0);
+    QTest::newRow("no date") << u"支出"_s << u""_s << u"8.00"_s << u"2026-13-40 10:00:00"_s << u"日期不是日期"_s
+                             << qint64(0);
+}
+
+void TestImport::skipRules()
+{
+    QFETCH(QString, direction);
+    QFETCH(QString, status);
+    QFETCH(QString, amount);
+    QFETCH(QString, time);
+    QFETCH(QString, reason);
+    QFETCH(qint64, fen);
+    Payment p = pay(u"S1"_s, amount, direction);
+    p.status = status;
+    p.time = time;
+    // The skipped row is listed with its reason, and the good row after it still imports.
+    const BillRead read = readBillText(encodeAs(weChatText({p, pay(u"S2"_s, u"1.00"_s)}), QStringConverter::Utf8));
+    QVERIFY(read.bill);
+    QCOMPARE(read.bill->rows.size(), size_t(2));
+    const BillRow& row = read.bill->rows[0];
+    if (reason.isEmpty()) {
+        QCOMPARE(row.skipReason, QString());
+        QCOMPARE(row.fen, fen);
+    } else {
+        QVERIFY2(row.skipReason.contains(reason), qPrintable(row.skipReason));
+    }
+    QCOMPARE(read.bill->rows[1].skipReason, QString());
+}
+
+void TestImport::fieldParsers()
+{
+    // A row with a missing field, and the computer export's partial refund column.
+    QString text = weChatText({pay(u"M1"_s, u"5.00"_s)});
+    text += u"2026-11-04 10:00:00,\"商户消费\",\"某店\"\n"_s;
+    const BillRead read = readBillText(encodeAs(text, QStringConverter::Utf8));
+    QVERIFY(read.bill);
+    QCOMPARE(read.bill->rows.size(), size_t(2));
+    QVERIFY(read.bill->rows[1].skipReason.contains(u"缺少字段"_s));
+
+    // A workbook leaves empty cells out, the last ones of a row too: still a whole row.
+    const SheetRead sheet = readXlsxFirstSheet(weChatXlsx({pay(QString(), u"5.00"_s)}));
+    const BillRead fromSheet = readBillRows(sheet.rows, sheet.rowNumbers);
+    QVERIFY(fromSheet.bill);
+    QCOMPARE(fromSheet.bill->rows[0].skipReason, QString());
+    QCOMPARE(fromSheet.bill->rows[0].line, 5);
+
+    Payment refunded = pay(u"R1"_s, u"100.00"_s);
+    refunded.refund = u"20.00"_s;
+    Payment whole = pay(u"R2"_s, u"30.00"_s);
+    whole.refund = u"30.00"_s;
+    const BillRead computer = readBillText(encodeAs(alipayComputerText({refunded, whole}), "GBK"));
+    QVERIFY(computer.bill);
+    QCOMPARE(computer.bill->rows[0].fen, 8000);
+    QCOMPARE(computer.bill->rows[0].refundFen, 2000);
+    QCOMPARE(computer.bill->rows[1].skipReason, u"已全额退款"_s);
+
+    const struct
+    {
+        const char16_t* text;
+        qint64 fen; // -1: not an amount
+    } amounts[] = {{u"¥23.50", 2350}, {u"￥0.05", 5},
+                   {u" 12 ", 1200},   {u"1,000.5", 100050},
+                   {u"+3.1", 310},    {u"23.499999999999996", 2350},
+                   {u"", -1},         {u"1.2.3", -1},
+                   {u"abc", -1},      {u"-1", -1}};
+    for (const auto& a : amounts) {
+        const auto fen = parseFen(QString::fromUtf16(a.text));
+        QCOMPARE(fen.value_or(-1), a.fen);
+    }
+    QCOMPARE(parseTimeKey(u"2026-11-03 12:30:05"_s).value_or(QString()), u"20261103123005"_s);
+    QCOMPARE(parseTimeKey(u"2026/1/3"_s).value_or(QString()), u"20260103000000"_s);
+    QCOMPARE(parseTimeKey(u"2026-02-30 10:00"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"昨天"_s), std::nullopt);
+}
+
+void TestImport::roundingCarriesRemainders()
+{
+    const struct
+    {
+        std::vector<qint64> fen;
+        std::vector<std::int32_t> yuan;
+    } cases[] = {
+        {{2350, 2350}, {24, 23}},         // 23.5 + 23.5 = 47
+        {{30, 30, 30, 30}, {0, 1, 0, 0}}, // 1.20 in all -> 1
+        {{149, 1}, {1, 1}},               // 1.50 -> 2
+        {{99999, 1}, {1000, 0}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        QCOMPARE(roundCarrying(c.fen), c.yuan);
+}
+
+void TestImport::planSumsEqualRoundedTrueSums()
+{
+    QRandomGenerator random(17);
+    QList<Payment> payments;
+    for (int i = 0; i < 300; ++i) {
+        const qint64 fen = random.bounded(1, 50000);
+        Payment p = pay(u"P%1"_s.arg(i), u"%1.%2"_s.arg(fen / 100).arg(fen % 100, 2, 10, QChar(u'0')),
+                        random.bounded(3) == 0 ? u"收入"_s : u"支出"_s);
+        p.time = u"2026-11-%1 10:00:00"_s.arg(1 + i % 28, 2, 10, QChar(u'0'));
+        payments.append(p);
+    }
+    const BillRead read = readBillText(encodeAs(weChatText(payments), QStringConverter::Utf8));
+    QVERIFY(read.bill);
+    const LedgerStore store = starterStore();
+    ImportPlan plan(*read.bill, store, ImportMemory());
+    auto check = [&] {
+        for (Side side : {Side::Income, Side::Expense}) {
+            const SideTotals t = plan.totals(side);
+            QCOMPARE(t.yuan, (t.fen + 50) / 100);
+            for (const ImportRow& r : plan.rows())
+                QVERIFY(r.yuan >= 0);
+        }
+    };
+    check();
+    // Unchecking rows re-rounds what is left.
+    for (int i = 0; i < plan.size(); i += 7)
+        plan.setChecked(i, false);
+    check();
+}
+
+void TestImport::descriptionsAreStorable()
+{
+    BillRow row;
+    row.counterparty = u"小店😀"_s;
+    row.goods = u"奶茶\t两杯\n"_s;
+    row.fen = 2350;
+    bool replaced = false;
+    const QString d = importDescription(row, &replaced);
+    QCOMPARE(d, u"小店? 奶茶 两杯 ￥23.50"_s);
+    QVERIFY(replaced);
+    QVERIFY(gbk::encode(d)); // the ledger file can hold it
+    row.counterparty = u"美团"_s;
+    row.goods = u"外卖订单"_s;
+    QCOMPARE(importDescription(row, &replaced), u"美团 外卖订单 ￥23.50"_s);
+    QVERIFY(!replaced);
+
+    // GB18030 holds the emoji (in four bytes) that GBK cannot: read whole, stored as "?".
+    Payment p = pay(u"E1"_s, u"9.90"_s);
+    p.counterparty = u"咖啡☕店😀"_s;
+    const BillRead read = readBillText(encodeAs(alipayPhoneText({p}), "GB18030"));
+    QVERIFY(read.bill);
+    QCOMPARE(read.bill->rows[0].counterparty, p.counterparty);
+    const ImportPlan plan(*read.bill, starterStore(), ImportMemory());
+    QCOMPARE(plan.rows()[0].description, u"咖啡?店? 外卖订单 ￥9.90"_s);
+    QVERIFY(plan.rows()[0].stateText().contains(u"?"_s));
+}
+
+void TestImport::categoriesFromBillMemoryOrFirst()
+{
+    const BillRead read = readBillText(encodeAs(weChatText({pay(u"C1"_s, u"1.00"_s, u"支出"_s, u"餐饮美食"_s),
+                                                            pay(u"C2"_s, u"2.00"_s, u"支出"_s, u"商户消费"_s),
+                                                            pay(u"C3"_s, u"3.00"_s, u"支出"_s, u"扫二维码付款"_s),
+                                                            pay(u"C4"_s, u"4.00"_s, u"支出"_s, u"商户消费"_s)}),
+                                                QStringConverter::Utf8));
+    QVERIFY(read.bill);
+    const LedgerStore store = starterStore();
+    ImportMemory memory;
+    memory.setCategory(Side::Expense, u"商户消费"_s, u"购物"_s);
+    ImportPlan plan(*read.bill, store, memory);
+    QCOMPARE(plan.rows()[0].category, u"餐饮美食"_s); // the bill's own, in the list
+    QCOMPARE(plan.rows()[1].category, u"购物"_s);     // remembered
+    QCOMPARE(plan.rows()[2].category, u"其他支出"_s); // the first of the side
+    // A change for the group changes every row of that bill category, and no other.
+    QCOMPARE(plan.setCategory(1, u"交通"_s, true), (std::vector<int>{1, 3}));
+    QCOMPARE(plan.rows()[3].category, u"交通"_s);
+    QCOMPARE(plan.setCategory(0, u"购物"_s, false), (std::vector<int>{0}));
+}
+
+void TestImport::reimportAndOverlapAddEachPaymentOnce()
+{
+    QTemporaryDir dir;
+    LedgerStore store = starterStore();
+    int saves = 0;
+    const SaveSideFn save = [&](Side side) {
+        ++saves;
+        return saveRecords(dir.path(), side, store.table(side));
+    };
+    Payment noNumber = pay(QString(), u"6.00"_s);
+    noNumber.counterparty = u"路边摊"_s;
+    const QList<Payment> november = {pay(u"N1"_s, u"10.40"_s), pay(u"N2"_s, u"5.30"_s, u"收入"_s), noNumber};
+    const QList<Payment> overlap = {pay(u"N2"_s, u"5.30"_s, u"收入"_s), pay(u"N3"_s, u"7.00"_s), noNumber};
+
+    auto importBill = [&](const QList<Payment>& payments, int expectNew) {
+        ImportMemory memory;
+        if (auto error = ImportMemory::load(dir.path(), memory))
+            qFatal("%s", qPrintable(*error));
+        const BillRead read = readBillText(encodeAs(alipayPhoneText(payments), "GB18030"));
+        ImportPlan plan(*read.bill, store, memory);
+        QCOMPARE(plan.countIn(RowState::New), expectNew);
+        if (expectNew == 0)
+            return;
+        const ImportOutcome out = commitImport(plan, store, memory, dir.path(), save);
+        QVERIFY(!out.error);
+    };
+    importBill(november, 3);
+    QCOMPARE(saves, 2); // one save per side
+    const QByteArray expense = fileBytes(dir.filePath(u"zc.ini"_s));
+    QCOMPARE(
+        gbk::decode(expense),
+        u"20261103\r\n10\r\n餐饮美食\r\n美团 外卖订单 ￥10.40\r\n20261103\r\n6\r\n餐饮美食\r\n路边摊 外卖订单 ￥6.00\r\n\r\n"_s);
+    QCOMPARE(fileBytes(dir.filePath(ImportMemory::numbersFileName())), QByteArray("N1\r\nN2\r\n"));
+    importBill(november, 0); // the same bill again adds nothing
+    importBill(overlap, 1);  // only N3 is new
+    QCOMPARE(store.table(Side::Expense).count(), 3);
+    QCOMPARE(store.table(Side::Income).count(), 1);
+    QCOMPARE(RecordTable::fromFileBytes(fileBytes(dir.filePath(u"zc.ini"_s))).count(), 3);
+}
+
+void TestImport::failedSaveLeavesEverythingAsBefore()
+{
+    const BillRead read = readBillText(
+        encodeAs(weChatText({pay(u"F1"_s, u"10.00"_s), pay(u"F2"_s, u"20.00"_s, u"收入"_s)}), QStringConverter::Utf8));
+    for (Side failing : {Side::Income, Side::Expense}) {
+        QTemporaryDir dir;
+        LedgerStore store = starterStore();
+        store.table(Side::Expense) = RecordTable::fromRecords({{u"20261101"_s, 5, u"交通"_s, u"地铁"_s}});
+        saveRecords(dir.path(), Side::Expense, store.table(Side::Expense));
+        saveRecords(dir.path(), Side::Income, store.table(Side::Income));
+        const QByteArray incomeBefore = fileBytes(dir.filePath(u"sz.ini"_s));
+        const QByteArray expenseBefore = fileBytes(dir.filePath(u"zc.ini"_s));
+        const SaveSideFn save = [&](Side side) -> std::optional<QString> {
+            if (side == failing)
+                return u"磁盘已满"_s;
+            return saveRecords(dir.path(), side, store.table(side));
+        };
+        ImportMemory memory;
+        ImportPlan plan(*read.bill, store, memory);
+        const ImportOutcome out = commitImport(plan, store, memory, dir.path(), save);
+        QVERIFY(out.error);
+        QVERIFY(out.error->contains(u"磁盘已满"_s));
+        QCOMPARE(store.table(Side::Expense).count(), 1);
+        QCOMPARE(store.table(Side::Income).count(), 0);
+        QCOMPARE(store.total(Side::Expense), 5);
+        QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), incomeBefore);
+        QCOMPARE(fileBytes(dir.filePath(u"zc.ini"_s)), expenseBefore);
+        QVERIFY(!QFile::exists(dir.filePath(ImportMemory::numbersFileName())));
+        QVERIFY(!memory.hasNumber(u"F1"_s) && !memory.hasNumber(u"F2"_s));
+    }
+}
+
+void TestImport::largeBill()
+{
+    QList<Payment> payments;
+    payments.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        payments.append(pay(u"L%1"_s.arg(i), u"1.25"_s));
+    const BillRead read = readBillText(encodeAs(weChatText(payments), QStringConverter::Utf8));
+    QVERIFY(read.bill);
+    QCOMPARE(read.bill->rows.size(), size_t(100000));
+    const LedgerStore store = starterStore();
+    const ImportPlan plan(*read.bill, store, ImportMemory());
+    QCOMPARE(plan.totals(Side::Expense).count, 100000);
+    QCOMPARE(plan.totals(Side::Expense).yuan, 125000);
+}
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "test_import.moc"
