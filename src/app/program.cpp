@@ -378,6 +378,8 @@ void Program::showFoundRecord(Side side, int position)
     screen->showInFront();
     screen->showRecordAt(position);
     screen->focusDateField();
+}
+
 ImportWindow* Program::importWindow()
 {
     if (!m_import) {

@@ -934,6 +934,9 @@ void drawFinder(QPainter& p)
     p.setPen(kWhite);
     p.setFont(cjk(11, true));
     textCentred(p, tag.center(), u"结果"_s);
+}
+
+// The bill import: the preview list in its frame, the status line's panel below it.
 void drawImport(QPainter& p)
 {
     const Scheme& s = kGreen;
@@ -1121,6 +1124,7 @@ QPixmap backdrop(Backdrop which, qreal ratio)
         break;
     case Backdrop::Finder:
         drawFinder(p);
+        break;
     case Backdrop::Import:
         drawImport(p);
         break;
