@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "app/session.h"
 #include "entry/entry_screen.h"
+#include "reports/category_chart_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/statistics_screen.h"
 #include "shell/main_window.h"
@@ -200,8 +201,32 @@ void BM_OpenMonthCurve(benchmark::State& state)
     }
 }
 
+// Opening the category chart from the statistics screen over the full ledger, with no
+// report made (every record): the sums of both sides and the window painted.
+void BM_OpenCategoryChart(benchmark::State& state)
+{
+    Run run(full().dir.path());
+    QTest::mouseClick(run.program->mainWindow()->findChild<QWidget*>(u"Label4"_s), Qt::LeftButton);
+    StatisticsScreen* screen = run.program->statisticsScreen();
+    QWidget* chartButton = screen->findChild<QWidget*>(u"Picture7"_s);
+    for (auto _ : state) {
+        QTest::mouseClick(chartButton, Qt::LeftButton);
+        screen->categoryChart()->repaint();
+        state.PauseTiming();
+        screen->categoryChart()->hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_OpenCategoryChart)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_DesktopMenuEntry)
     ->ArgName("first_start")
     ->Arg(0)

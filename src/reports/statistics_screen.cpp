@@ -1,5 +1,8 @@
 #include "reports/statistics_screen.h"
 
+#include "reports/category_chart_window.h"
+#include "reports/export_runner.h"
+
 #include "ui/image_store.h"
 #include "ui/look.h"
 #include "ui/picture_button.h"
@@ -116,6 +119,92 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     placeTwips(close, 5040, 180, 345, 345);
     connect(close, &PictureButton::clicked, this, &QWidget::hide);
     m_buttons.append(close);
+
+    // Beyond the defined controls, in the free space of the title band: the export and
+    // chart buttons between the title and the close button, the status line over the
+    // title's subtitle (hidden while it has nothing to say).
+    auto* exportButton = new PictureButton(u"Picture6"_s, this);
+    exportButton->setPictures(images.design(DesignPicture::ExportButton),
+                              images.design(DesignPicture::ExportButtonPressed));
+    placeTwips(exportButton, 3885, 75, 1050, 240);
+    connect(exportButton, &PictureButton::clicked, this, &StatisticsScreen::exportTable);
+    m_buttons.append(exportButton);
+    auto* chartButton = new PictureButton(u"Picture7"_s, this);
+    chartButton->setPictures(images.design(DesignPicture::ChartButton),
+                             images.design(DesignPicture::ChartButtonPressed));
+    placeTwips(chartButton, 3885, 360, 1050, 240);
+    connect(chartButton, &PictureButton::clicked, this, &StatisticsScreen::showCategoryChart);
+    m_buttons.append(chartButton);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"statusLine"_s);
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_status->setStyleSheet(
+        u"QLabel { color: rgb(0,96,0); background: rgba(255,255,255,215); border-radius: 3px; padding: 0 3px; }"_s);
+    QFont small = m_status->font();
+    small.setPixelSize(11);
+    m_status->setFont(small);
+    placeTwips(m_status, 1740, 60, 2070, 570);
+    m_status->hide();
+
+    m_exporter = new ExportRunner(this);
+    connect(m_exporter, &ExportRunner::status, this, &StatisticsScreen::setStatus);
+    connect(m_exporter, &ExportRunner::finished, exportButton, [exportButton] { exportButton->setEnabled(true); });
+}
+
+StatisticsScreen::~StatisticsScreen() = default;
+
+RecordPositions StatisticsScreen::currentRecords() const
+{
+    if (m_lastReport) {
+        if (auto positions = periodPositions(m_lastReport->kind, m_lastReport->key, m_lastReport->options, m_store,
+                                             m_lastReport->quarterMonths))
+            return *positions;
+    }
+    return allPositions(m_store);
+}
+
+QString StatisticsScreen::currentRecordsCaption() const
+{
+    if (!m_lastReport)
+        return u"全部记录"_s;
+    const ReportChoice& r = *m_lastReport;
+    QString caption = r.kind == PeriodKind::Month  ? r.key + u"月份"_s
+                      : r.kind == PeriodKind::Year ? r.key + u"年"_s
+                                                   : r.key;
+    if (r.options.income != r.options.expense)
+        caption += r.options.income == 1 ? u"（仅收入）"_s : u"（仅支出）"_s;
+    return caption;
+}
+
+void StatisticsScreen::setStatus(const QString& text)
+{
+    // Long reasons are cut to the line's three rows; the whole text is the tool tip.
+    const QFontMetrics metrics(m_status->font());
+    const int room = (m_status->width() - 6) * 3 - metrics.averageCharWidth() * 4;
+    m_status->setText(metrics.elidedText(text, Qt::ElideMiddle, room));
+    m_status->setToolTip(text);
+    m_status->setVisible(!text.isEmpty());
+}
+
+void StatisticsScreen::exportTable()
+{
+    auto* button = findChild<PictureButton*>(u"Picture6"_s);
+    if (m_exporter->exportWithDialog(this, m_store, currentRecords(), m_exportFolder))
+        button->setEnabled(false);
+}
+
+void StatisticsScreen::showCategoryChart()
+{
+    if (!m_chart)
+        m_chart = std::make_unique<CategoryChartWindow>();
+    m_chart->showChart(m_store, currentRecords(), currentRecordsCaption());
+    // Over the statistics screen, where the big window would be.
+    m_chart->move(pos());
+    m_chart->show();
+    m_chart->raise();
+    m_chart->activateWindow();
 }
 
 void StatisticsScreen::giveHandCursors(const QCursor& hand)
@@ -131,8 +220,11 @@ void StatisticsScreen::BuildPeriodReport(PeriodKind kind)
         kind, list->currentText(), {boxValue(m_income), boxValue(m_expense)}, m_store, m_state, ReportLayout::Box);
     // The whole text at once: appending line by line would lay the box out again and
     // again.
-    if (text)
+    if (text) {
         m_report->setPlainText(*text);
+        m_lastReport =
+            ReportChoice{kind, list->currentText(), {boxValue(m_income), boxValue(m_expense)}, m_state.quarterMonths};
+    }
 }
 
 QString StatisticsScreen::reportText() const

@@ -24,6 +24,11 @@ enum class DesignPicture {
     CategoryButton, // 72 x 16 px: 修改类别
     ExitButton,     // 72 x 18 px: 退出
     SaveButton,     // 68 x 16 px: 保存
+    // The statistics screen's export and chart buttons, each with its pressed twin.
+    ExportButton,        // 70 x 16 px: 导出表格
+    ExportButtonPressed, // 70 x 16 px
+    ChartButton,         // 70 x 16 px: 分类图表
+    ChartButtonPressed,  // 70 x 16 px
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

@@ -1092,6 +1092,12 @@ QPixmap design(DesignPicture which, qreal ratio)
         return button({72, 18}, ratio, u"退出"_s, false);
     case DesignPicture::SaveButton:
         return button({68, 16}, ratio, u"保存"_s, false);
+    case DesignPicture::ExportButton:
+    case DesignPicture::ExportButtonPressed:
+        return button({70, 16}, ratio, u"导出表格"_s, which == DesignPicture::ExportButtonPressed);
+    case DesignPicture::ChartButton:
+    case DesignPicture::ChartButtonPressed:
+        return button({70, 16}, ratio, u"分类图表"_s, which == DesignPicture::ChartButtonPressed);
     }
     return {};
 }
