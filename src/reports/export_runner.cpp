@@ -146,10 +146,10 @@ void ExportRunner::finish()
     delete m_thread;
     m_thread = nullptr;
     const std::shared_ptr<Job> job = std::move(m_job);
-    const QString name = QDir::toNativeSeparators(job->path);
     if (job->error)
         Q_EMIT status(u"导出失败：%1"_s.arg(*job->error));
     else
-        Q_EMIT status(u"已导出 %1 条记录到 %2"_s.arg(job->total).arg(name));
+        Q_EMIT status(u"已导出 %1 条记录到 %2"_s.arg(job->total).arg(QFileInfo(job->path).fileName()),
+                      QDir::toNativeSeparators(job->path));
     Q_EMIT finished(!job->error);
 }

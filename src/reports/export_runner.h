@@ -36,7 +36,8 @@ public:
     bool busy() const;
 
 Q_SIGNALS:
-    void status(const QString& text);
+    // A line for the status line; detail, when given, says more (the whole path).
+    void status(const QString& text, const QString& detail = {});
     void finished(bool succeeded);
 
 private:

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
@@ -122,7 +123,7 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
 
     // Beyond the defined controls, in the free space of the title band: the export and
     // chart buttons between the title and the close button, the status line over the
-    // title's subtitle (hidden while it has nothing to say).
+    // title's words (hidden while it has nothing to say).
     auto* exportButton = new PictureButton(u"Picture6"_s, this);
     exportButton->setPictures(images.design(DesignPicture::ExportButton),
                               images.design(DesignPicture::ExportButtonPressed));
@@ -141,11 +142,12 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_status->setStyleSheet(
-        u"QLabel { color: rgb(0,96,0); background: rgba(255,255,255,215); border-radius: 3px; padding: 0 3px; }"_s);
+        u"QLabel { color: rgb(0,96,0); background: rgb(250,252,246); border: 1px solid rgb(150,190,140); "
+        u"border-radius: 3px; padding: 0 3px; }"_s);
     QFont small = m_status->font();
     small.setPixelSize(11);
     m_status->setFont(small);
-    placeTwips(m_status, 1740, 60, 2070, 570);
+    placeTwips(m_status, 675, 75, 3135, 525);
     m_status->hide();
 
     m_exporter = new ExportRunner(this);
@@ -178,14 +180,29 @@ QString StatisticsScreen::currentRecordsCaption() const
     return caption;
 }
 
-void StatisticsScreen::setStatus(const QString& text)
+void StatisticsScreen::setStatus(const QString& text, const QString& detail)
 {
-    // Long reasons are cut to the line's three rows; the whole text is the tool tip.
+    // As much of the text as two wrapped rows hold, cut in the middle; the whole text is
+    // the tool tip.
     const QFontMetrics metrics(m_status->font());
-    const int room = (m_status->width() - 6) * 3 - metrics.averageCharWidth() * 4;
-    m_status->setText(metrics.elidedText(text, Qt::ElideMiddle, room));
-    m_status->setToolTip(text);
+    const QRect room(0, 0, m_status->contentsRect().width() - 6, 1000);
+    auto fits = [&](const QString& shown) {
+        return metrics.boundingRect(room, Qt::TextWordWrap, shown).height() <= 2 * metrics.lineSpacing();
+    };
+    QString shown = text;
+    for (int width = 2 * room.width(); !fits(shown) && width > 0; width -= metrics.averageCharWidth())
+        shown = metrics.elidedText(text, Qt::ElideMiddle, width);
+    m_status->setText(shown);
+    m_status->setToolTip(detail.isEmpty() ? text : text + u'\n' + detail);
     m_status->setVisible(!text.isEmpty());
+}
+
+void StatisticsScreen::hideEvent(QHideEvent* event)
+{
+    // The status line covers the title while it speaks: closing the screen clears it.
+    if (m_exporter && !m_exporter->busy())
+        setStatus({});
+    SkinnedWindow::hideEvent(event);
 }
 
 void StatisticsScreen::exportTable()
@@ -200,8 +217,14 @@ void StatisticsScreen::showCategoryChart()
     if (!m_chart)
         m_chart = std::make_unique<CategoryChartWindow>();
     m_chart->showChart(m_store, currentRecords(), currentRecordsCaption());
-    // Over the statistics screen, where the big window would be.
-    m_chart->move(pos());
+    // Over the statistics screen, where the big window would be, kept on the screen.
+    QPoint place = pos();
+    if (const QScreen* here = screen()) {
+        const QRect room = here->availableGeometry();
+        place.setX(std::max(room.left(), std::min(place.x(), room.right() + 1 - m_chart->width())));
+        place.setY(std::max(room.top(), std::min(place.y(), room.bottom() + 1 - m_chart->height())));
+    }
+    m_chart->move(place);
     m_chart->show();
     m_chart->raise();
     m_chart->activateWindow();

@@ -50,8 +50,9 @@ public:
     // Picture7: opens the category chart fenlei of the current records.
     void showCategoryChart();
     CategoryChartWindow* categoryChart() const { return m_chart.get(); }
-    // Shows a line in the status line (hidden while empty).
-    void setStatus(const QString& text);
+    // Shows a line in the status line (hidden while empty); its tool tip holds the
+    // whole text and the detail (the whole path of a written file).
+    void setStatus(const QString& text, const QString& detail = {});
 
 Q_SIGNALS:
     // DCK: Picture5, or a double-click on the report box, asks for the big window.
@@ -59,6 +60,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     const LedgerStore& m_store;
