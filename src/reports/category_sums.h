@@ -29,8 +29,9 @@ struct CategorySplit
 inline constexpr char16_t kOtherCategories[] = u"其他";
 
 // The records at the given positions of the table, summed by category (64-bit). The
-// bars are sorted by sum, largest first (equal sums by category text); the categories
-// beyond the `largest` biggest are summed into one last bar named 其他.
+// bars are sorted by sum, largest first (equal sums in the order the categories first
+// appear among the records); the categories beyond the `largest` biggest are summed
+// into one last bar named 其他.
 CategorySplit categorySplit(const RecordTable& table, const std::vector<int>& positions, int largest = 12);
 
 // A share of the side's total in percent, with one decimal ("37.5%"); empty when the

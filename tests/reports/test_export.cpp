@@ -284,19 +284,19 @@ void TestExport::categorySums()
         qint64 total;
     } cases[] = {
         {"empty", {}, std::nullopt, {}, 0},
-        {"summed and sorted, equal sums by text",
+        {"summed and sorted, equal sums by first appearance",
          {{u"1"_s, 30, u"餐饮"_s, u""_s},
           {u"2"_s, 50, u"住房"_s, u""_s},
           {u"3"_s, 20, u"餐饮"_s, u""_s},
           {u"4"_s, 50, u"交通"_s, u""_s},
           {u"5"_s, 7, u""_s, u""_s}},
          std::nullopt,
-         {{u"交通"_s, 50, 1}, {u"住房"_s, 50, 1}, {u"餐饮"_s, 50, 2}, {u""_s, 7, 1}},
+         {{u"餐饮"_s, 50, 2}, {u"住房"_s, 50, 1}, {u"交通"_s, 50, 1}, {u""_s, 7, 1}},
          157},
         {"beyond twelve as 其他",
          many,
          std::nullopt,
-         // 类13 is 87 + 5 = 92, level with 类08 and after it by text.
+         // 类13 is 87 + 5 = 92, level with 类08 and after it by first appearance.
          {{u"类00"_s, 100, 1},
           {u"类01"_s, 99, 1},
           {u"类02"_s, 98, 1},
