@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "entry/entry_screen.h"
 #include "finder/finder_window.h"
+#include "reports/category_chart_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/statistics_screen.h"
 #include "shell/main_window.h"
@@ -293,6 +294,24 @@ void BM_FinderMemory(benchmark::State& state)
     }
 }
 
+// Opening the category chart from the statistics screen over the full ledger, with no
+// report made (every record): the sums of both sides and the window painted.
+void BM_OpenCategoryChart(benchmark::State& state)
+{
+    Run run(full().dir.path());
+    QTest::mouseClick(run.program->mainWindow()->findChild<QWidget*>(u"Label4"_s), Qt::LeftButton);
+    StatisticsScreen* screen = run.program->statisticsScreen();
+    QWidget* chartButton = screen->findChild<QWidget*>(u"Picture7"_s);
+    for (auto _ : state) {
+        QTest::mouseClick(chartButton, Qt::LeftButton);
+        screen->categoryChart()->repaint();
+        state.PauseTiming();
+        screen->categoryChart()->hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_FinderSearchShown)
@@ -313,6 +332,12 @@ BENCHMARK(BM_FinderSearchShown)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_FinderJumpToRecord)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_FinderMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenCategoryChart)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_DesktopMenuEntry)
     ->ArgName("first_start")
     ->Arg(0)

@@ -11,12 +11,15 @@
 #include "base/text_lines.h"
 #include "finder/record_search.h"
 #include "ledger/ledger_store.h"
+#include "reports/category_sums.h"
 #include "reports/month_curve.h"
 #include "reports/period_report.h"
+#include "reports/record_export.h"
 #include "shell/installation.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -161,6 +164,33 @@ void BM_MonthDailyTotals(benchmark::State& state)
     }
 }
 
+// Export of the full ledger (100001 + 100001 records) to a file, through the file
+// replacer: range 0 is .xlsx, 1 is CSV.
+void BM_ExportFullLedger(benchmark::State& state)
+{
+    static const LoadOutcome loaded = loadLedger(full().dir.path());
+    const RecordPositions all = allPositions(loaded.store);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(state.range(0) == 0 ? u"export.xlsx"_s : u"export.csv"_s);
+    for (auto _ : state) {
+        if (exportRecords(path, loaded.store, all))
+            state.SkipWithError("export failed");
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
+// The category sums of both sides of the full ledger.
+void BM_CategorySums(benchmark::State& state)
+{
+    static const LoadOutcome loaded = loadLedger(full().dir.path());
+    const RecordPositions all = allPositions(loaded.store);
+    for (auto _ : state) {
+        const CategorySplit expense = categorySplit(loaded.store.table(Side::Expense), all.expense);
+        const CategorySplit income = categorySplit(loaded.store.table(Side::Income), all.income);
+        benchmark::DoNotOptimize(expense.total + income.total);
+    }
+}
+
 // The first step of every start: the lock taken, the 20 ledger folders searched for
 // leftovers, the 83 files of a complete installation checked; the lock released.
 void BM_ClaimInstallation(benchmark::State& state)
@@ -244,6 +274,15 @@ BENCHMARK(BM_YearReportText)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+BENCHMARK(BM_ExportFullLedger)
+    ->ArgName("csv")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_CategorySums)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_MonthDailyTotals)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadFullLedger)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_FloorReadDecodeSplit)

@@ -11,6 +11,8 @@
 #include "finder/finder_window.h"
 #include "import/import_window.h"
 #include "ledger/ledger_store.h"
+#include "reports/category_chart_window.h"
+#include "reports/export_runner.h"
 #include "reports/month_curve_window.h"
 #include "reports/report_window.h"
 #include "reports/statistics_screen.h"
@@ -262,6 +264,19 @@ int main(int argc, char* argv[])
     QTest::mouseClick(child<QWidget>(statistics, u"Picture1"_s), Qt::LeftButton);
     shoot(statistics, u"statistics"_s);
 
+    // The report's records exported to a spreadsheet, the outcome in the status line;
+    // then the category chart of the same records.
+    const QString exported = QDir(dir.path()).filePath(u"收支明细-20261219.xlsx"_s);
+    setSaveDialogHook([exported](const QString&) { return exported; });
+    QTest::mouseClick(child<QWidget>(statistics, u"Picture6"_s), Qt::LeftButton);
+    setSaveDialogHook({});
+    while (statistics->exporter()->busy())
+        QTest::qWait(20);
+    shoot(statistics, u"statistics_exported"_s);
+    QTest::mouseClick(child<QWidget>(statistics, u"Picture7"_s), Qt::LeftButton);
+    shoot(statistics->categoryChart(), u"category_chart"_s);
+    statistics->categoryChart()->hide();
+
     // The big window after saving the report under the default name.
     QTest::mouseClick(child<QWidget>(statistics, u"Picture5"_s), Qt::LeftButton);
     ReportWindow* report = program.reportWindow();
@@ -275,7 +290,7 @@ int main(int argc, char* argv[])
     QTest::mouseClick(child<QWidget>(report, u"Picture2"_s), Qt::LeftButton);
     shoot(report, u"report_own_file"_s);
 
-    // The month curve of the current month.
+    // The month curve of the current month: its 8500-yuan day fits the scale.
     QTest::mouseClick(child<QWidget>(main, u"Label5"_s), Qt::LeftButton);
     shoot(program.monthCurveWindow(), u"month_curve"_s);
 

@@ -27,6 +27,13 @@ public:
 
 int main(int argc, char* argv[])
 {
+    // The program places its own windows (screens against the main window, the mini
+    // window where it was dragged), which a Wayland compositor does not allow. Unless the
+    // person chose a platform, it runs on X11 (XWayland under Wayland) when an X display
+    // is there.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication app(argc, argv);
     applyLook(app);
 

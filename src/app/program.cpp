@@ -23,8 +23,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QShortcut>
 #include <QFileDialog>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -192,6 +192,7 @@ StatisticsScreen* Program::statisticsScreen()
             return nullptr;
         m_statistics = std::make_unique<StatisticsScreen>(m_session.store(), m_images);
         m_statistics->giveHandCursors(m_images.handCursor());
+        m_statistics->setExportFolder(m_session.programDir());
         placeBesideMain(m_statistics.get());
         // Its creation steps hide the entry screens that exist.
         for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {

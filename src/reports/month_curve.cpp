@@ -34,16 +34,57 @@ DailyTotals monthDailyTotals(const LedgerStore& store, const QString& month)
     return totals;
 }
 
-std::array<QPoint, 31> curvePoints(const std::array<qint64, 31>& totals, int heightTwips)
+qint64 roundUpTwoDigits(qint64 value)
 {
-    std::array<QPoint, 31> points;
-    const qint64 low = -qint64(kCurveCoordinateLimit);
-    const qint64 high = qint64(heightTwips) + kCurveCoordinateLimit;
-    for (int d = 1; d <= 31; ++d) {
-        // A day sums at most 100001 amounts of 32 bits, so twice the sum fits in 64 bits.
-        const qint64 y = std::clamp(qint64(heightTwips) - 2 * totals[size_t(d - 1)] - 100, low, high);
-        points[size_t(d - 1)] = QPoint(d == 1 ? 0 : 170 * d, int(y));
+    if (value <= 0)
+        return 0;
+    qint64 step = 1;
+    while (value / step >= 100)
+        step *= 10;
+    return (value + step - 1) / step * step;
+}
+
+CurveScale curveScale(const DailyTotals& totals, int heightTwips)
+{
+    CurveScale scale;
+    scale.zeroY = heightTwips - 100;
+    // Drawn at 15 twips a pixel: a day fits when it lands on one of the area's pixel rows.
+    const double lastRow = std::round(heightTwips / 15.0) - 1;
+    qint64 highest = 0, lowest = 0;
+    bool fits = true;
+    for (const auto* side : {&totals.income, &totals.expense}) {
+        for (qint64 v : *side) {
+            highest = std::max(highest, v);
+            lowest = std::min(lowest, v);
+            const double row = std::round(scale.y(v) / 15.0);
+            if (row < 0 || row > lastRow)
+                fits = false;
+        }
     }
+    if (fits)
+        return scale;
+
+    constexpr double kTopMargin = 225;
+    scale.fitted = true;
+    scale.topValue = roundUpTwoDigits(highest);
+    scale.bottomValue = -roundUpTwoDigits(-lowest);
+    const double span = scale.zeroY - kTopMargin;
+    if (scale.topValue > 0) {
+        // The zero line stays where it is while the negative days still show under it.
+        scale.twipsPerYuan = span / double(scale.topValue);
+        if (double(-scale.bottomValue) * scale.twipsPerYuan <= 100 - 15)
+            return scale;
+    }
+    scale.twipsPerYuan = span / double(scale.topValue - scale.bottomValue);
+    scale.zeroY = kTopMargin + double(scale.topValue) * scale.twipsPerYuan;
+    return scale;
+}
+
+std::array<QPointF, 31> curvePoints(const std::array<qint64, 31>& totals, const CurveScale& scale)
+{
+    std::array<QPointF, 31> points;
+    for (int d = 1; d <= 31; ++d)
+        points[size_t(d - 1)] = QPointF(d == 1 ? 0 : 170 * d, scale.y(totals[size_t(d - 1)]));
     return points;
 }
 

@@ -19,8 +19,9 @@ CurveArea::CurveArea(QWidget* parent) : QWidget(parent)
 
 void CurveArea::setTotals(const DailyTotals& totals)
 {
-    m_income = curvePoints(totals.income, kCurveAreaHeight);
-    m_expense = curvePoints(totals.expense, kCurveAreaHeight);
+    m_scale = curveScale(totals, kCurveAreaHeight);
+    m_income = curvePoints(totals.income, m_scale);
+    m_expense = curvePoints(totals.expense, m_scale);
     m_drawn = true;
     update();
 }
@@ -31,8 +32,42 @@ void CurveArea::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setClipRect(rect());
-    // Twips to pixels, whole pixels, one-pixel lines without smoothing.
-    auto draw = [&](const std::array<QPoint, 31>& points, const QColor& colour) {
+    if (m_scale.fitted) {
+        // The fitted scale: a light zero line, the grid line of the largest magnitude
+        // on each side with its value, so every day can be read off.
+        QFont small = font();
+        small.setPixelSize(10);
+        painter.setFont(small);
+        auto line = [&](qint64 value, bool labelled) {
+            const double y = m_scale.y(value) / kTwipsPerPixel;
+            painter.setPen(QPen(QColor(200, 200, 200), 1, value == 0 ? Qt::SolidLine : Qt::DashLine));
+            painter.drawLine(QPointF(0, y), QPointF(width(), y));
+            if (!labelled)
+                return;
+            painter.setPen(QColor(90, 90, 90));
+            const QString text = QString::number(value) + u" 元"_s;
+            const QRectF box(width() - 124, y - 14, 120, 13);
+            painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
+        };
+        line(0, false);
+        if (m_scale.topValue > 0)
+            line(m_scale.topValue, true);
+        if (m_scale.bottomValue < 0)
+            line(m_scale.bottomValue, true);
+        auto draw = [&](const std::array<QPointF, 31>& points, const QColor& colour) {
+            QPointF pixels[31];
+            for (size_t i = 0; i < points.size(); ++i)
+                pixels[i] = points[i] / kTwipsPerPixel;
+            painter.setPen(QPen(colour, 1));
+            painter.drawPolyline(pixels, 31);
+        };
+        draw(m_income, QColor(0, 128, 0));
+        draw(m_expense, QColor(255, 0, 0));
+        return;
+    }
+    // The fixed scale of 2 twips a yuan: whole pixels, one-pixel lines without
+    // smoothing, the same pixels the curve has always had.
+    auto draw = [&](const std::array<QPointF, 31>& points, const QColor& colour) {
         QPoint pixels[31];
         for (size_t i = 0; i < points.size(); ++i)
             pixels[i] = QPoint(twipsToPixels(points[i].x()), twipsToPixels(points[i].y()));

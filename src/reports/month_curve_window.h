@@ -16,13 +16,15 @@ public:
 
     // Keeps the daily totals and draws them: income green, then expense red over it.
     void setTotals(const DailyTotals& totals);
+    const CurveScale& scale() const { return m_scale; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::array<QPoint, 31> m_income{};
-    std::array<QPoint, 31> m_expense{};
+    CurveScale m_scale;
+    std::array<QPointF, 31> m_income{};
+    std::array<QPointF, 31> m_expense{};
     bool m_drawn = false;
 };
 

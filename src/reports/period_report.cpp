@@ -189,16 +189,69 @@ QStringView textPart(QStringView text, qsizetype from, qsizetype length)
     return text.sliced(start, qMin(length, text.size() - start));
 }
 
-std::optional<QString> BuildPeriodReport(PeriodKind kind, const QString& key, ReportOptions options,
-                                         const LedgerStore& store, PeriodReportState& state, ReportLayout layout)
+namespace {
+
+// Which sides a report of these options lists; nothing when it lists none.
+struct ReportSides
+{
+    bool income = false;
+    bool expense = false;
+};
+std::optional<ReportSides> sidesOf(ReportOptions options)
 {
     const bool both = options.income == 1 && options.expense == 1;
     const bool incomeOnly = options.income == 1 && options.expense == 0;
     const bool expenseOnly = options.expense == 1 && options.income == 0;
     if (!both && !incomeOnly && !expenseOnly)
         return std::nullopt;
-    const bool withIncome = both || incomeOnly;
-    const bool withExpense = both || expenseOnly;
+    return ReportSides{both || incomeOnly, both || expenseOnly};
+}
+
+} // namespace
+
+RecordPositions allPositions(const LedgerStore& store)
+{
+    RecordPositions positions;
+    for (Side side : {Side::Income, Side::Expense}) {
+        std::vector<int>& list = side == Side::Income ? positions.income : positions.expense;
+        list.resize(size_t(store.table(side).count()));
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i] = int(i);
+    }
+    return positions;
+}
+
+std::optional<RecordPositions> periodPositions(PeriodKind kind, const QString& key, ReportOptions options,
+                                               const LedgerStore& store, const std::array<QString, 3>& quarterMonths)
+{
+    const std::optional<ReportSides> sides = sidesOf(options);
+    if (!sides)
+        return std::nullopt;
+    const Selection selection(kind, key, quarterMonths);
+    RecordPositions positions;
+    for (Side side : {Side::Income, Side::Expense}) {
+        if (side == Side::Income ? !sides->income : !sides->expense)
+            continue;
+        const RecordTable& table = store.table(side);
+        std::vector<int>& list = side == Side::Income ? positions.income : positions.expense;
+        const int count = table.count();
+        for (int i = 0; i < count; ++i) {
+            if (selection.matches(table.date(i)))
+                list.push_back(i);
+        }
+    }
+    return positions;
+}
+
+std::optional<QString> BuildPeriodReport(PeriodKind kind, const QString& key, ReportOptions options,
+                                         const LedgerStore& store, PeriodReportState& state, ReportLayout layout)
+{
+    const std::optional<ReportSides> sides = sidesOf(options);
+    if (!sides)
+        return std::nullopt;
+    const bool withIncome = sides->income;
+    const bool withExpense = sides->expense;
+    const bool both = withIncome && withExpense;
 
     if (kind == PeriodKind::Quarter)
         takeQuarter(key, state.quarterMonths);

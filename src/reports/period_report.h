@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // The three kinds of period report of the statistics screen.
 enum class PeriodKind { Month, Quarter, Year };
@@ -50,3 +51,22 @@ std::optional<QString> BuildPeriodReport(PeriodKind kind, const QString& key, Re
 // Characters from..from+length-1 (counting from 1) of a text; a part beyond its end is
 // empty.
 QStringView textPart(QStringView text, qsizetype from, qsizetype length);
+
+// Records chosen from the ledger, as positions in each side's table, in table order.
+struct RecordPositions
+{
+    std::vector<int> income;
+    std::vector<int> expense;
+
+    const std::vector<int>& of(Side side) const { return side == Side::Income ? income : expense; }
+    size_t size() const { return income.size() + expense.size(); }
+};
+
+// Every record of the ledger.
+RecordPositions allPositions(const LedgerStore& store);
+
+// The records a period report lists: the same selection as BuildPeriodReport with the
+// quarter months it used (the state after the report), and only the sides the options
+// include. Nothing when the options ask for no report.
+std::optional<RecordPositions> periodPositions(PeriodKind kind, const QString& key, ReportOptions options,
+                                               const LedgerStore& store, const std::array<QString, 3>& quarterMonths);

@@ -1,5 +1,8 @@
 #include "reports/statistics_screen.h"
 
+#include "reports/category_chart_window.h"
+#include "reports/export_runner.h"
+
 #include "ui/image_store.h"
 #include "ui/look.h"
 #include "ui/picture_button.h"
@@ -9,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +120,114 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     placeTwips(close, 5040, 180, 345, 345);
     connect(close, &PictureButton::clicked, this, &QWidget::hide);
     m_buttons.append(close);
+
+    // Beyond the defined controls, in the free space of the title band: the export and
+    // chart buttons between the title and the close button, the status line over the
+    // title's words (hidden while it has nothing to say).
+    auto* exportButton = new PictureButton(u"Picture6"_s, this);
+    exportButton->setPictures(images.design(DesignPicture::ExportButton),
+                              images.design(DesignPicture::ExportButtonPressed));
+    placeTwips(exportButton, 3885, 75, 1050, 240);
+    connect(exportButton, &PictureButton::clicked, this, &StatisticsScreen::exportTable);
+    m_buttons.append(exportButton);
+    auto* chartButton = new PictureButton(u"Picture7"_s, this);
+    chartButton->setPictures(images.design(DesignPicture::ChartButton),
+                             images.design(DesignPicture::ChartButtonPressed));
+    placeTwips(chartButton, 3885, 360, 1050, 240);
+    connect(chartButton, &PictureButton::clicked, this, &StatisticsScreen::showCategoryChart);
+    m_buttons.append(chartButton);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"statusLine"_s);
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_status->setStyleSheet(
+        u"QLabel { color: rgb(0,96,0); background: rgb(250,252,246); border: 1px solid rgb(150,190,140); "
+        u"border-radius: 3px; padding: 0 3px; }"_s);
+    QFont small = m_status->font();
+    small.setPixelSize(11);
+    m_status->setFont(small);
+    placeTwips(m_status, 675, 75, 3135, 525);
+    m_status->hide();
+
+    m_exporter = new ExportRunner(this);
+    connect(m_exporter, &ExportRunner::status, this, &StatisticsScreen::setStatus);
+    connect(m_exporter, &ExportRunner::finished, exportButton, [exportButton] { exportButton->setEnabled(true); });
+}
+
+StatisticsScreen::~StatisticsScreen() = default;
+
+RecordPositions StatisticsScreen::currentRecords() const
+{
+    if (m_lastReport) {
+        if (auto positions = periodPositions(m_lastReport->kind, m_lastReport->key, m_lastReport->options, m_store,
+                                             m_lastReport->quarterMonths))
+            return *positions;
+    }
+    return allPositions(m_store);
+}
+
+QString StatisticsScreen::currentRecordsCaption() const
+{
+    if (!m_lastReport)
+        return u"全部记录"_s;
+    const ReportChoice& r = *m_lastReport;
+    QString caption = r.kind == PeriodKind::Month  ? r.key + u"月份"_s
+                      : r.kind == PeriodKind::Year ? r.key + u"年"_s
+                                                   : r.key;
+    if (r.options.income != r.options.expense)
+        caption += r.options.income == 1 ? u"（仅收入）"_s : u"（仅支出）"_s;
+    return caption;
+}
+
+void StatisticsScreen::setStatus(const QString& text, const QString& detail)
+{
+    // As much of the text as two wrapped rows hold, cut in the middle; the whole text is
+    // the tool tip.
+    const QFontMetrics metrics(m_status->font());
+    const QRect room(0, 0, m_status->contentsRect().width() - 6, 1000);
+    auto fits = [&](const QString& shown) {
+        return metrics.boundingRect(room, Qt::TextWordWrap, shown).height() <= 2 * metrics.lineSpacing();
+    };
+    QString shown = text;
+    for (int width = 2 * room.width(); !fits(shown) && width > 0; width -= metrics.averageCharWidth())
+        shown = metrics.elidedText(text, Qt::ElideMiddle, width);
+    m_status->setText(shown);
+    m_status->setToolTip(detail.isEmpty() ? text : text + u'\n' + detail);
+    m_status->setVisible(!text.isEmpty());
+}
+
+void StatisticsScreen::hideEvent(QHideEvent* event)
+{
+    // The status line covers the title while it speaks: closing the screen clears it.
+    if (m_exporter && !m_exporter->busy())
+        setStatus({});
+    SkinnedWindow::hideEvent(event);
+}
+
+void StatisticsScreen::exportTable()
+{
+    auto* button = findChild<PictureButton*>(u"Picture6"_s);
+    if (m_exporter->exportWithDialog(this, m_store, currentRecords(), m_exportFolder))
+        button->setEnabled(false);
+}
+
+void StatisticsScreen::showCategoryChart()
+{
+    if (!m_chart)
+        m_chart = std::make_unique<CategoryChartWindow>();
+    m_chart->showChart(m_store, currentRecords(), currentRecordsCaption());
+    // Over the statistics screen, where the big window would be, kept on the screen.
+    QPoint place = pos();
+    if (const QScreen* here = screen()) {
+        const QRect room = here->availableGeometry();
+        place.setX(std::max(room.left(), std::min(place.x(), room.right() + 1 - m_chart->width())));
+        place.setY(std::max(room.top(), std::min(place.y(), room.bottom() + 1 - m_chart->height())));
+    }
+    m_chart->move(place);
+    m_chart->show();
+    m_chart->raise();
+    m_chart->activateWindow();
 }
 
 void StatisticsScreen::giveHandCursors(const QCursor& hand)
@@ -131,8 +243,11 @@ void StatisticsScreen::BuildPeriodReport(PeriodKind kind)
         kind, list->currentText(), {boxValue(m_income), boxValue(m_expense)}, m_store, m_state, ReportLayout::Box);
     // The whole text at once: appending line by line would lay the box out again and
     // again.
-    if (text)
+    if (text) {
         m_report->setPlainText(*text);
+        m_lastReport =
+            ReportChoice{kind, list->currentText(), {boxValue(m_income), boxValue(m_expense)}, m_state.quarterMonths};
+    }
 }
 
 QString StatisticsScreen::reportText() const

@@ -28,12 +28,17 @@ enum class DesignPicture {
     SaveButton,     // 68 x 16 px: 保存
     FindButton,     // 56 x 18 px: 查找 with a magnifier, and its pressed twin
     FindButtonPressed,
-    ImportButton,   // 58 x 16 px: 导入账单 (main window), and its pressed twin
+    ImportButton, // 58 x 16 px: 导入账单 (main window), and its pressed twin
     ImportButtonPressed,
     ConfirmImport, // 84 x 22 px: 确认导入, and its pressed twin
     ConfirmImportPressed,
     CancelImport, // 64 x 22 px: 取消, and its pressed twin
     CancelImportPressed,
+    // The statistics screen's export and chart buttons, each with its pressed twin.
+    ExportButton,        // 70 x 16 px: 导出表格
+    ExportButtonPressed, // 70 x 16 px
+    ChartButton,         // 70 x 16 px: 分类图表
+    ChartButtonPressed,  // 70 x 16 px
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

@@ -1156,6 +1156,12 @@ QPixmap design(DesignPicture which, qreal ratio)
     case DesignPicture::CancelImport:
     case DesignPicture::CancelImportPressed:
         return button({64, 22}, ratio, u"取消"_s, which == DesignPicture::CancelImportPressed, Tint::Amend);
+    case DesignPicture::ExportButton:
+    case DesignPicture::ExportButtonPressed:
+        return button({70, 16}, ratio, u"导出表格"_s, which == DesignPicture::ExportButtonPressed);
+    case DesignPicture::ChartButton:
+    case DesignPicture::ChartButtonPressed:
+        return button({70, 16}, ratio, u"分类图表"_s, which == DesignPicture::ChartButtonPressed);
     }
     return {};
 }

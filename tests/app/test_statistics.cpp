@@ -5,6 +5,8 @@
 #include "app/session.h"
 #include "base/clock.h"
 #include "base/gbk.h"
+#include "reports/category_chart_window.h"
+#include "reports/export_runner.h"
 #include "reports/month_curve_window.h"
 #include "reports/report_window.h"
 #include "reports/statistics_screen.h"
@@ -23,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -121,6 +124,11 @@ private Q_SLOTS:
     void refusedAndFailedSaves_data();
     void refusedAndFailedSaves();
     void monthCurve();
+    void exportAndChartButtonsInFreeSpace();
+    void exportFromTheScreen();
+    void categoryChart();
+    void curveWithinTheFixedScaleKeepsItsPixels();
+    void curveOfLargeDaysFits();
 };
 
 void TestStatistics::screenAndMonthReport()
@@ -392,6 +400,225 @@ void TestStatistics::monthCurve()
     QCOMPARE(control(again, u"Picture1"_s)->grab().toImage(), picture);
     QCOMPARE(again->totals().income[4], qint64(500));
     QVERIFY(f.messages.isEmpty());
+}
+
+namespace {
+
+// Runs an export from the statistics screen into the path and waits for its outcome.
+QString exportTo(StatisticsScreen* s, const QString& path)
+{
+    setSaveDialogHook([path](const QString&) { return path; });
+    click(s, u"Picture6"_s);
+    setSaveDialogHook({});
+    if (!QTest::qWaitFor([s] { return !s->exporter()->busy(); }, 20000))
+        return u"<still busy>"_s;
+    QCoreApplication::processEvents();
+    return control<QLabel>(s, u"statusLine"_s)->toolTip();
+}
+
+// The daily totals' ledger of the curve tests: one record a day of November.
+LedgerStore curveLedger(qint64 incomeADay, qint64 expenseADay)
+{
+    std::vector<Record> income, expense;
+    for (int d = 1; d <= 31; ++d) {
+        const QString date = u"200511%1"_s.arg(d, 2, 10, QChar(u'0'));
+        income.push_back({date, std::int32_t(incomeADay * ((d % 3) + 1) / 3), u"工资"_s, u""_s});
+        expense.push_back({date, std::int32_t(expenseADay * ((d % 5) + 1) / 5), u"餐饮"_s, u""_s});
+    }
+    LedgerStore store;
+    store.table(Side::Income) = RecordTable::fromRecords(income);
+    store.table(Side::Expense) = RecordTable::fromRecords(expense);
+    return store;
+}
+
+} // namespace
+
+void TestStatistics::exportAndChartButtonsInFreeSpace()
+{
+    Fixture f;
+    StatisticsScreen* s = f.openStatistics();
+    const QStringList added = {u"Picture6"_s, u"Picture7"_s, u"statusLine"_s};
+    QWidget* exportButton = control(s, u"Picture6"_s);
+    QWidget* chartButton = control(s, u"Picture7"_s);
+    QVERIFY(exportButton->isVisible() && chartButton->isVisible());
+    QVERIFY(!control(s, u"statusLine"_s)->isVisible());
+    QCOMPARE(exportButton->cursor().shape(), Qt::BitmapCursor);
+    // Inside the window, clear of every defined control.
+    for (const QString& name : added) {
+        const QRect area = control(s, name)->geometry();
+        QVERIFY(s->rect().contains(area));
+        for (QWidget* other : s->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!other->objectName().isEmpty() && !added.contains(other->objectName()))
+                QVERIFY2(!other->geometry().intersects(area), qPrintable(name + u" over "_s + other->objectName()));
+        }
+    }
+    // Without the new controls the screen is as it was: they change no pixel outside
+    // their own places.
+    const QImage with = s->grab().toImage();
+    for (const QString& name : added)
+        control(s, name)->hide();
+    const QImage without = s->grab().toImage();
+    exportButton->show();
+    chartButton->show();
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            const QPoint p(x, y);
+            if (exportButton->geometry().contains(p) || chartButton->geometry().contains(p))
+                continue;
+            QVERIFY2(with.pixel(p) == without.pixel(p), qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+        }
+    }
+    // The defined controls keep their places.
+    QCOMPARE(control(s, u"Picture4"_s)->geometry(), twipsRect(5040, 180, 345, 345));
+    QCOMPARE(control(s, u"Text10"_s)->geometry(), twipsRect(360, 2445, 4875, 1515));
+    QCOMPARE(control(s, u"Picture5"_s)->geometry(), twipsRect(4095, 2055, 1080, 270));
+}
+
+void TestStatistics::exportFromTheScreen()
+{
+    Fixture f;
+    StatisticsScreen* s = f.openStatistics();
+    const QByteArray income = fileBytes(f.dir.filePath(u"sz.ini"_s));
+    const QByteArray expense = fileBytes(f.dir.filePath(u"zc.ini"_s));
+
+    // No report yet: every record; the dialog starts in the program directory with
+    // today's name.
+    QString suggested;
+    setSaveDialogHook([&](const QString& path) {
+        suggested = path;
+        return QString();
+    });
+    click(s, u"Picture6"_s);
+    setSaveDialogHook({});
+    QCOMPARE(suggested, QDir(f.dir.path()).filePath(u"收支明细-20051119.xlsx"_s));
+    QVERIFY(!s->exporter()->busy());
+
+    const QString all = f.dir.filePath(u"全部.csv"_s);
+    QString status = exportTo(s, all);
+    QVERIFY2(status.startsWith(u"已导出 5 条记录"_s), qPrintable(status));
+    QCOMPARE(fileBytes(all).count("\r\n"), 6);
+
+    // The November report: its four records.
+    choose(s, u"Combo3"_s, u"11"_s);
+    click(s, u"Picture1"_s);
+    const QString november = f.dir.filePath(u"十一月.csv"_s);
+    status = exportTo(s, november);
+    QVERIFY2(status.startsWith(u"已导出 4 条记录"_s), qPrintable(status));
+    QCOMPARE(fileBytes(november),
+             QStringView(
+                 u"\uFEFF日期,收支,金额,类别,说明\r\n20051105,收入,500,工资,十一月\r\n20041110,收入,300,兼职,去年\r\n"
+                 u"20051105,支出,200,餐饮,聚餐\r\n20051120,支出,50,交通,车费\r\n")
+                 .toUtf8());
+
+    // A ledger file's name gets .xlsx: the ledger file is never replaced.
+    status = exportTo(s, f.dir.filePath(u"sz.ini"_s));
+    QVERIFY2(status.contains(u"sz.ini.xlsx"_s), qPrintable(status));
+    QVERIFY(fileBytes(f.dir.filePath(u"sz.ini.xlsx"_s)).startsWith("PK"));
+
+    // A folder that cannot be made: the status line tells why, nothing is left.
+    writeFileBytes(f.dir.filePath(u"plain"_s), "x");
+    status = exportTo(s, f.dir.filePath(u"plain/导出.xlsx"_s));
+    QVERIFY2(status.startsWith(u"导出失败："_s), qPrintable(status));
+    QVERIFY(control(s, u"statusLine"_s)->isVisible());
+    QVERIFY(control(s, u"Picture6"_s)->isEnabled());
+
+    QCOMPARE(fileBytes(f.dir.filePath(u"sz.ini"_s)), income);
+    QCOMPARE(fileBytes(f.dir.filePath(u"zc.ini"_s)), expense);
+    QVERIFY(f.messages.isEmpty());
+}
+
+void TestStatistics::categoryChart()
+{
+    Fixture f;
+    StatisticsScreen* s = f.openStatistics();
+    // With no report: every record.
+    click(s, u"Picture7"_s);
+    CategoryChartWindow* chart = s->categoryChart();
+    QVERIFY(chart && chart->isVisible());
+    QCOMPARE(chart->objectName(), u"fenlei"_s);
+    QCOMPARE(chart->caption(), u"全部记录"_s);
+    QCOMPARE(chart->split(Side::Income).total, qint64(880));
+
+    choose(s, u"Combo3"_s, u"11"_s);
+    click(s, u"Picture1"_s);
+    click(s, u"Picture7"_s);
+    QCOMPARE(chart->caption(), u"11月份"_s);
+    const CategorySplit& spent = chart->split(Side::Expense);
+    QVERIFY((spent.rows == std::vector<CategorySum>{{u"餐饮"_s, 200, 1}, {u"交通"_s, 50, 1}}));
+    QCOMPARE(spent.total, qint64(250));
+    QCOMPARE(chart->split(Side::Income).total, qint64(800));
+
+    // The picture: the expense panel's bars start at x 144, 230 px for the largest, in
+    // proportion below it; each row is 22 px, the first at y 70.
+    const QImage picture = chart->grab().toImage();
+    const QColor red(220, 40, 40);
+    QCOMPARE(picture.pixelColor(150, 81), red);
+    QCOMPARE(picture.pixelColor(144 + 225, 81), red);
+    QCOMPARE(picture.pixelColor(144 + 50, 103), red);
+    QCOMPARE(picture.pixelColor(144 + 65, 103), QColor(Qt::white));
+    QCOMPARE(chart->toolTipAt(QPoint(200, 81)), u"餐饮：1 笔记录"_s);
+    QCOMPARE(chart->toolTipAt(QPoint(200, 103)), u"交通：1 笔记录"_s);
+    QCOMPARE(chart->toolTipAt(QPoint(200, 5)), QString());
+}
+
+void TestStatistics::curveWithinTheFixedScaleKeepsItsPixels()
+{
+    // Days up to 1500 yuan of income and expense, and negative ones, fit the fixed scale.
+    LedgerStore store = curveLedger(1500, -40);
+    MonthCurveWindow window;
+    window.DrawMonthCurve(store, u"11"_s, u"2005年11月19日"_s);
+    QWidget* area = control(&window, u"Picture1"_s);
+    QVERIFY(!window.findChild<CurveArea*>()->scale().fitted);
+    const QImage drawn = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The drawing as it has always been made: 2 twips a yuan, whole pixels, one-pixel
+    // lines without smoothing.
+    QImage before(drawn.size(), QImage::Format_RGB32);
+    before.fill(drawn.pixelColor(drawn.width() - 1, 0));
+    QPainter painter(&before);
+    const DailyTotals totals = monthDailyTotals(store, u"11"_s);
+    for (const auto& [days, colour] :
+         {std::pair{totals.income, QColor(0, 128, 0)}, {totals.expense, QColor(255, 0, 0)}}) {
+        QPoint pixels[31];
+        for (int d = 1; d <= 31; ++d) {
+            const qint64 y = 3375 - 2 * days[size_t(d - 1)] - 100;
+            pixels[d - 1] = QPoint(twipsToPixels(d == 1 ? 0 : 170 * d), twipsToPixels(double(y)));
+        }
+        painter.setPen(QPen(colour, 1));
+        painter.drawPolyline(pixels, 31);
+    }
+    painter.end();
+    QCOMPARE(drawn, before);
+}
+
+void TestStatistics::curveOfLargeDaysFits()
+{
+    // Income up to 8500 yuan a day: above the fixed scale's top at about 1637.
+    LedgerStore store = curveLedger(8500, 3000);
+    MonthCurveWindow window;
+    window.DrawMonthCurve(store, u"11"_s, u"2005年11月19日"_s);
+    CurveArea* area = window.findChild<CurveArea*>();
+    QVERIFY(area->scale().fitted);
+    QCOMPARE(area->scale().topValue, qint64(8500));
+    const QImage drawn = area->grab().toImage();
+    const DailyTotals totals = monthDailyTotals(store, u"11"_s);
+    // Every day's point is drawn inside the area, in its colour.
+    for (const auto& [days, colour] :
+         {std::pair{totals.income, QColor(0, 128, 0)}, {totals.expense, QColor(255, 0, 0)}}) {
+        const std::array<QPointF, 31> points = curvePoints(days, area->scale());
+        for (int d = 1; d <= 31; ++d) {
+            const QPoint pixel = (points[size_t(d - 1)] / kTwipsPerPixel).toPoint();
+            QVERIFY2(drawn.rect().contains(pixel), qPrintable(QString::number(d)));
+            bool found = false;
+            for (int dx = -1; dx <= 1 && !found; ++dx) {
+                for (int dy = -1; dy <= 1 && !found; ++dy) {
+                    const QPoint p = pixel + QPoint(dx, dy);
+                    found = drawn.rect().contains(p) && drawn.pixelColor(p) == colour;
+                }
+            }
+            QVERIFY2(found, qPrintable(u"day %1"_s.arg(d)));
+        }
+    }
 }
 
 QTEST_MAIN(TestStatistics)

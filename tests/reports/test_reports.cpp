@@ -336,19 +336,63 @@ void TestReports::dailyTotals()
 
 void TestReports::curvePointsAndCaption()
 {
-    std::array<qint64, 31> totals{};
-    totals[0] = 10;         // day 1
-    totals[9] = 500;        // day 10
-    totals[30] = -50;       // day 31
-    totals[14] = 1LL << 40; // far above the area
-    totals[15] = -(1LL << 40);
-    const std::array<QPoint, 31> points = curvePoints(totals);
-    QCOMPARE(points[0], QPoint(0, 3375 - 20 - 100));
-    QCOMPARE(points[1], QPoint(340, 3275));
-    QCOMPARE(points[9], QPoint(1700, 3375 - 1000 - 100));
-    QCOMPARE(points[30], QPoint(5270, 3375 + 100 - 100));
-    QCOMPARE(points[14], QPoint(170 * 15, -kCurveCoordinateLimit));
-    QCOMPARE(points[15], QPoint(170 * 16, 3375 + kCurveCoordinateLimit));
+    // Within the fixed scale: 2 twips a yuan, zero at 100 twips above the bottom.
+    DailyTotals small;
+    small.income[0] = 10;    // day 1
+    small.income[9] = 500;   // day 10
+    small.expense[30] = -45; // day 31, on the last pixel row
+    small.expense[3] = 1637; // day 4, on the top row
+    const CurveScale fixed = curveScale(small);
+    QVERIFY(!fixed.fitted);
+    QCOMPARE(fixed.twipsPerYuan, 2.0);
+    QCOMPARE(fixed.zeroY, 3275.0);
+    const std::array<QPointF, 31> points = curvePoints(small.income, fixed);
+    QCOMPARE(points[0], QPointF(0, 3375 - 20 - 100));
+    QCOMPARE(points[1], QPointF(340, 3275));
+    QCOMPARE(points[9], QPointF(1700, 3375 - 1000 - 100));
+    QCOMPARE(curvePoints(small.expense, fixed)[30], QPointF(5270, 3375 + 90 - 100));
+    DailyTotals below = small;
+    below.expense[30] = -50; // off the last row
+    QVERIFY(curveScale(below).fitted);
+
+    // A day above or below the area fits the scale: the largest magnitude rounded up to
+    // two digits lies on the top grid line, 225 twips below the top; the zero line stays
+    // while the negative days show under it.
+    const struct
+    {
+        const char* name;
+        qint64 high, low; // the largest and the smallest day
+        qint64 top, bottom;
+        double zeroY;
+    } cases[] = {
+        {"just above the top", 1646, 0, 1700, 0, 3275},
+        {"8500 a day", 8500, 0, 8500, 0, 3275},
+        {"past 32 bits", 3LL * 2147483647, 0, 6500000000, 0, 3275},
+        {"small negative days keep the zero line", 8500, -100, 8500, -100, 3275},
+        {"large negative days move it up", 8500, -8500, 8500, -8500, 225 + 3050 / 2.0},
+        {"only negative days", 0, -2000, 0, -2000, 225},
+    };
+    for (const auto& c : cases) {
+        DailyTotals totals;
+        totals.income[4] = c.high;
+        totals.expense[20] = c.low;
+        const CurveScale scale = curveScale(totals);
+        QVERIFY2(scale.fitted, c.name);
+        QVERIFY2(scale.topValue == c.top, c.name);
+        QVERIFY2(scale.bottomValue == c.bottom, c.name);
+        QVERIFY2(qAbs(scale.zeroY - c.zeroY) < 1e-6, c.name);
+        // Every day of both curves lies inside the area, the grid lines too.
+        for (const auto* side : {&totals.income, &totals.expense}) {
+            for (const QPointF& p : curvePoints(*side, scale))
+                QVERIFY2(p.y() >= 225 - 1e-6 && qRound(p.y() / 15) <= 224, c.name);
+        }
+        if (c.top > 0)
+            QVERIFY2(qAbs(scale.y(c.top) - 225) < 1e-6, c.name);
+    }
+    QCOMPARE(roundUpTwoDigits(8500), qint64(8500));
+    QCOMPARE(roundUpTwoDigits(8501), qint64(8600));
+    QCOMPARE(roundUpTwoDigits(99), qint64(99));
+    QCOMPARE(roundUpTwoDigits(0), qint64(0));
 
     QCOMPARE(monthCurveCaption(u"2005年11月19日"_s), u"2005年11月数据统计曲线"_s);
 }

@@ -42,9 +42,11 @@ QList<Case> cases()
     for (const auto& [which, size] : backdrops)
         all.append({u"Backdrop%1"_s.arg(int(which)), [w = which](qreal r) { return art::backdrop(w, r); }, size, true});
     const std::pair<DesignPicture, QSize> designs[] = {
-        {DesignPicture::CloseArrow, {23, 23}}, {DesignPicture::CategoryButton, {72, 16}},
-        {DesignPicture::ExitButton, {72, 18}}, {DesignPicture::SaveButton, {68, 16}},
-        {DesignPicture::FindButton, {56, 18}}, {DesignPicture::FindButtonPressed, {56, 18}},
+        {DesignPicture::CloseArrow, {23, 23}},   {DesignPicture::CategoryButton, {72, 16}},
+        {DesignPicture::ExitButton, {72, 18}},   {DesignPicture::SaveButton, {68, 16}},
+        {DesignPicture::FindButton, {56, 18}},   {DesignPicture::FindButtonPressed, {56, 18}},
+        {DesignPicture::ExportButton, {70, 16}}, {DesignPicture::ExportButtonPressed, {70, 16}},
+        {DesignPicture::ChartButton, {70, 16}},  {DesignPicture::ChartButtonPressed, {70, 16}},
     };
     for (const auto& [which, size] : designs)
         all.append({u"Design%1"_s.arg(int(which)), [w = which](qreal r) { return art::design(w, r); }, size, false});

@@ -1,0 +1,344 @@
+#include "base/gbk.h"
+#include "file_size_limit.h"
+#include "ledger/ledger_store.h"
+#include "reports/category_sums.h"
+#include "reports/period_report.h"
+#include "reports/record_export.h"
+#include "test_files.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Line
+{
+    QString date;
+    qint64 amount;
+    QString category;
+    QString description;
+};
+
+// A record table read from file bytes, as the loader reads it: a field may hold what a
+// file can hold (a tab, a lone CR), which the program's own fields refuse.
+RecordTable tableOf(const QList<Line>& lines)
+{
+    QString text;
+    for (const Line& l : lines)
+        text += l.date + u"\r\n"_s + QString::number(l.amount) + u"\r\n"_s + l.category + u"\r\n"_s + l.description +
+                u"\r\n"_s;
+    text += u"\r\n"_s;
+    return RecordTable::fromFileBytes(gbk::encode(text).value());
+}
+
+// Odd dates, the largest amounts, cells a spreadsheet would take for formulas, and the
+// characters CSV must quote.
+LedgerStore fixtureStore()
+{
+    LedgerStore store;
+    store.table(Side::Income) = tableOf({{u"20050312"_s, 500, u"工资"_s, u"三月, \"奖金\""_s},
+                                         {u"2005021x"_s, -20, u"=1+1"_s, u"@SUM(A1)"_s},
+                                         {u"18991231"_s, 2147483647, u"-负"_s, u"+正"_s}});
+    store.table(Side::Expense) =
+        tableOf({{u"20040229"_s, 20, u"餐饮"_s, u"\t午饭"_s}, {u"20040230"_s, -2147483648LL, u"\r回车"_s, u""_s}});
+    return store;
+}
+
+// One file of an .xlsx (a zip) as text.
+QString zipEntry(const QString& zip, const QString& entry)
+{
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, zip, entry});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+        return u"<unzip failed>"_s;
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// The cell of that reference in a sheet's XML, whole: <c r="B2" ...>...</c>.
+QString cell(const QString& sheet, const QString& ref)
+{
+    const QRegularExpression pattern(u"<c r=\"%1\"[^>]*(/>|>.*?</c>)"_s.arg(ref));
+    return pattern.match(sheet).captured(0);
+}
+
+QString serial(int y, int m, int d)
+{
+    return QString::number(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
+}
+
+QStringList dirEntries(const QString& path)
+{
+    return QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void formulaGuardAndNames();
+    void csvByteForByte();
+    void xlsxCellsReadBack();
+    void failedExportsLeaveNothing();
+    void reportRecords();
+    void categorySums();
+};
+
+void TestExport::formulaGuardAndNames()
+{
+    const struct
+    {
+        QString text;
+        bool formula;
+    } cases[] = {{u"=A1"_s, true},  {u"+1"_s, true},    {u"-1"_s, true},  {u"@x"_s, true},
+                 {u"\tx"_s, true},  {u"\rx"_s, true},   {u""_s, false},   {u"a=1"_s, false},
+                 {u" =1"_s, false}, {u"工资"_s, false}, {u"'=1"_s, false}};
+    for (const auto& c : cases)
+        QVERIFY2(looksLikeFormula(c.text) == c.formula, qPrintable(c.text));
+
+    QCOMPARE(defaultExportName(QDate(2026, 12, 19)), u"收支明细-20261219.xlsx"_s);
+    const struct
+    {
+        QString chosen, written;
+        ExportFormat format;
+    } paths[] = {{u"/a/b.xlsx"_s, u"/a/b.xlsx"_s, ExportFormat::Xlsx},
+                 {u"/a/b.CSV"_s, u"/a/b.CSV"_s, ExportFormat::Csv},
+                 {u"/a/sz.ini"_s, u"/a/sz.ini.xlsx"_s, ExportFormat::Xlsx},
+                 {u"/a/b"_s, u"/a/b.xlsx"_s, ExportFormat::Xlsx}};
+    for (const auto& p : paths) {
+        QCOMPARE(exportPathFor(p.chosen), p.written);
+        QCOMPARE(exportFormatOf(p.written), p.format);
+    }
+}
+
+void TestExport::csvByteForByte()
+{
+    const LedgerStore store = fixtureStore();
+    const QByteArray expected = "\xEF\xBB\xBF"
+                                "日期,收支,金额,类别,说明\r\n"
+                                "20050312,收入,500,工资,\"三月, \"\"奖金\"\"\"\r\n"
+                                "2005021x,收入,-20,'=1+1,'@SUM(A1)\r\n"
+                                "18991231,收入,2147483647,'-负,'+正\r\n"
+                                "20040229,支出,20,餐饮,'\t午饭\r\n"
+                                "20040230,支出,-2147483648,\"'\r回车\",\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"导出.csv"_s);
+    QCOMPARE(exportRecords(path, store, allPositions(store)), std::nullopt);
+    QCOMPARE(fileBytes(path), expected);
+    QCOMPARE(dirEntries(dir.path()), QStringList{u"导出.csv"_s});
+
+    // Only the chosen records, in table order per side.
+    RecordPositions some;
+    some.expense = {0};
+    QCOMPARE(csvExportBytes(store, some),
+             QByteArray("\xEF\xBB\xBF日期,收支,金额,类别,说明\r\n20040229,支出,20,餐饮,'\t午饭\r\n"));
+}
+
+void TestExport::xlsxCellsReadBack()
+{
+    const LedgerStore store = fixtureStore();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"收支明细-20261219.xlsx"_s);
+    QCOMPARE(exportRecords(path, store, allPositions(store)), std::nullopt);
+    QCOMPARE(dirEntries(dir.path()), QStringList{u"收支明细-20261219.xlsx"_s});
+
+    const QString workbook = zipEntry(path, u"xl/workbook.xml"_s);
+    QVERIFY2(workbook.indexOf(u"name=\"收入\""_s) >= 0 && workbook.indexOf(u"name=\"支出\""_s) > 0,
+             qPrintable(workbook));
+    QVERIFY(zipEntry(path, u"xl/styles.xml"_s).contains(u"formatCode=\"yyyy-mm-dd\""_s));
+
+    const QString income = zipEntry(path, u"xl/worksheets/sheet1.xml"_s);
+    // Header, a real date and a number.
+    QVERIFY2(cell(income, u"A1"_s).contains(u"<t>日期</t>"_s), qPrintable(cell(income, u"A1"_s)));
+    QVERIFY2(cell(income, u"A2"_s).contains(u"<v>%1</v>"_s.arg(serial(2005, 3, 12))),
+             qPrintable(cell(income, u"A2"_s)));
+    QVERIFY(!cell(income, u"A2"_s).contains(u"t=\""_s));
+    QVERIFY2(cell(income, u"B2"_s).contains(u"<v>500</v>"_s), qPrintable(cell(income, u"B2"_s)));
+    QVERIFY(cell(income, u"D2"_s).contains(u"<t>三月, \"奖金\"</t>"_s) ||
+            cell(income, u"D2"_s).contains(u"<t>三月, &quot;奖金&quot;</t>"_s));
+    // An invalid date and one before 1900 stay their text; formula-like texts are string
+    // cells, never formulas.
+    QVERIFY2(cell(income, u"A3"_s).contains(u"t=\"inlineStr\""_s) && cell(income, u"A3"_s).contains(u"2005021x"_s),
+             qPrintable(cell(income, u"A3"_s)));
+    QVERIFY(cell(income, u"A4"_s).contains(u"<t>18991231</t>"_s));
+    for (const QString& ref : {u"C3"_s, u"D3"_s, u"C4"_s, u"D4"_s}) {
+        QVERIFY2(cell(income, ref).contains(u"t=\"inlineStr\""_s), qPrintable(cell(income, ref)));
+        QVERIFY(!cell(income, ref).contains(u"<f>"_s));
+    }
+    QVERIFY(cell(income, u"C3"_s).contains(u"<t>=1+1</t>"_s));
+    QVERIFY2(cell(income, u"B4"_s).contains(u"<v>2147483647</v>"_s), qPrintable(cell(income, u"B4"_s)));
+    // The totals row: a SUM formula with its true 64-bit value.
+    QVERIFY(cell(income, u"A5"_s).contains(u"<t>合计</t>"_s));
+    QVERIFY2(cell(income, u"B5"_s).contains(u"<f>SUM(B2:B4)</f><v>2147484127</v>"_s),
+             qPrintable(cell(income, u"B5"_s)));
+    QCOMPARE(income.count(u"<f>"_s), 1);
+
+    const QString expense = zipEntry(path, u"xl/worksheets/sheet2.xml"_s);
+    QVERIFY(cell(expense, u"A2"_s).contains(u"<v>%1</v>"_s.arg(serial(2004, 2, 29))));
+    QVERIFY(cell(expense, u"A3"_s).contains(u"<t>20040230</t>"_s));
+    QVERIFY(cell(expense, u"D2"_s).contains(u"t=\"inlineStr\""_s));
+    QVERIFY2(cell(expense, u"B4"_s).contains(u"<f>SUM(B2:B3)</f><v>-2147483628</v>"_s),
+             qPrintable(cell(expense, u"B4"_s)));
+
+    // A side without records still has its sheet, its header and a zero total.
+    RecordPositions incomeOnly;
+    incomeOnly.income = {0};
+    QCOMPARE(exportRecords(path, store, incomeOnly), std::nullopt);
+    const QString empty = zipEntry(path, u"xl/worksheets/sheet2.xml"_s);
+    QVERIFY(cell(empty, u"A1"_s).contains(u"<t>日期</t>"_s));
+    QVERIFY2(cell(empty, u"B2"_s).contains(u"<v>0</v>"_s), qPrintable(cell(empty, u"B2"_s)));
+}
+
+void TestExport::failedExportsLeaveNothing()
+{
+    const LedgerStore store = fixtureStore();
+    const RecordPositions all = allPositions(store);
+    QTemporaryDir dir;
+
+    // A folder that cannot be: its place is taken by a file.
+    writeFileBytes(dir.filePath(u"plain"_s), "x");
+    for (const QString& name : {u"plain/out.xlsx"_s, u"plain/out.csv"_s}) {
+        const std::optional<QString> error = exportRecords(dir.filePath(name), store, all);
+        QVERIFY(error && !error->isEmpty());
+    }
+
+    // A full disk: an earlier file of that name keeps its bytes, no temporary file stays.
+    writeFileBytes(dir.filePath(u"old.csv"_s), "old");
+    writeFileBytes(dir.filePath(u"old.xlsx"_s), "old");
+    const QStringList before = dirEntries(dir.path());
+    {
+        FileSizeLimit limit(64);
+        for (const QString& name : {u"old.csv"_s, u"old.xlsx"_s}) {
+            const std::optional<QString> error = exportRecords(dir.filePath(name), store, all);
+            QVERIFY2(error.has_value(), qPrintable(name));
+        }
+    }
+    QCOMPARE(fileBytes(dir.filePath(u"old.csv"_s)), QByteArray("old"));
+    QCOMPARE(fileBytes(dir.filePath(u"old.xlsx"_s)), QByteArray("old"));
+    QCOMPARE(dirEntries(dir.path()), before);
+
+    // A cell longer than a spreadsheet cell can hold is refused by name, not cut.
+    LedgerStore longText;
+    longText.table(Side::Expense) = tableOf({{u"20050101"_s, 1, u"书"_s, QString(40000, u'长')}});
+    const std::optional<QString> error = exportRecords(dir.filePath(u"long.xlsx"_s), longText, allPositions(longText));
+    QVERIFY2(error && error->contains(u"32767"_s) && error->contains(u"说明"_s), qPrintable(error.value_or(QString())));
+    QVERIFY(!QFile::exists(dir.filePath(u"long.xlsx"_s)));
+}
+
+void TestExport::reportRecords()
+{
+    LedgerStore store;
+    store.table(Side::Income) = tableOf(
+        {{u"20050312"_s, 1, u"a"_s, u""_s}, {u"20040401"_s, 2, u"a"_s, u""_s}, {u"20050301"_s, 3, u"a"_s, u""_s}});
+    store.table(Side::Expense) = tableOf({{u"20050601"_s, 4, u"b"_s, u""_s}, {u"2005"_s, 5, u"b"_s, u""_s}});
+    const std::array<QString, 3> none{};
+    const std::array<QString, 3> second{u"04"_s, u"05"_s, u"06"_s};
+    const struct
+    {
+        PeriodKind kind;
+        QString key;
+        ReportOptions options;
+        std::array<QString, 3> quarter;
+        std::vector<int> income, expense;
+    } cases[] = {
+        {PeriodKind::Month, u"03"_s, {1, 1}, none, {0, 2}, {}},
+        {PeriodKind::Year, u"2005"_s, {1, 1}, none, {0, 2}, {0, 1}},
+        {PeriodKind::Year, u"2005"_s, {0, 1}, none, {}, {0, 1}},
+        {PeriodKind::Quarter, u"二季度"_s, {1, 0}, second, {1}, {}},
+        // Before any quarter was chosen its months are empty, and so is the month of a
+        // date too short to have one: the report lists that record, and so does this.
+        {PeriodKind::Quarter, u"随便"_s, {1, 1}, none, {}, {1}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<RecordPositions> positions = periodPositions(c.kind, c.key, c.options, store, c.quarter);
+        QVERIFY(positions.has_value());
+        QCOMPARE(positions->income, c.income);
+        QCOMPARE(positions->expense, c.expense);
+    }
+    // No report, no records: both boxes clear or one greyed.
+    QVERIFY(!periodPositions(PeriodKind::Month, u"03"_s, {0, 0}, store, none));
+    QVERIFY(!periodPositions(PeriodKind::Month, u"03"_s, {2, 1}, store, none));
+    QCOMPARE(allPositions(store).income, (std::vector<int>{0, 1, 2}));
+    QCOMPARE(allPositions(store).expense, (std::vector<int>{0, 1}));
+}
+
+void TestExport::categorySums()
+{
+    using Rows = std::vector<CategorySum>;
+    QList<Line> many;
+    for (int i = 0; i < 14; ++i)
+        many.append({u"20050101"_s, 100 - i, u"类%1"_s.arg(i, 2, 10, QChar(u'0')), u""_s});
+    many.append({u"20050101"_s, 5, u"类13"_s, u""_s});
+    const struct
+    {
+        const char* name;
+        QList<Line> lines;
+        std::optional<std::vector<int>> positions; // nothing: all
+        Rows rows;
+        qint64 total;
+    } cases[] = {
+        {"empty", {}, std::nullopt, {}, 0},
+        {"summed and sorted, equal sums by first appearance",
+         {{u"1"_s, 30, u"餐饮"_s, u""_s},
+          {u"2"_s, 50, u"住房"_s, u""_s},
+          {u"3"_s, 20, u"餐饮"_s, u""_s},
+          {u"4"_s, 50, u"交通"_s, u""_s},
+          {u"5"_s, 7, u""_s, u""_s}},
+         std::nullopt,
+         {{u"餐饮"_s, 50, 2}, {u"住房"_s, 50, 1}, {u"交通"_s, 50, 1}, {u""_s, 7, 1}},
+         157},
+        {"beyond twelve as 其他",
+         many,
+         std::nullopt,
+         // 类13 is 87 + 5 = 92, level with 类08 and after it by first appearance.
+         {{u"类00"_s, 100, 1},
+          {u"类01"_s, 99, 1},
+          {u"类02"_s, 98, 1},
+          {u"类03"_s, 97, 1},
+          {u"类04"_s, 96, 1},
+          {u"类05"_s, 95, 1},
+          {u"类06"_s, 94, 1},
+          {u"类07"_s, 93, 1},
+          {u"类08"_s, 92, 1},
+          {u"类13"_s, 92, 2},
+          {u"类09"_s, 91, 1},
+          {u"类10"_s, 90, 1},
+          {u"其他"_s, 89 + 88, 2}},
+         1314},
+        {"past 32 bits and negative",
+         {{u"1"_s, 2147483647, u"大"_s, u""_s},
+          {u"2"_s, 2147483647, u"大"_s, u""_s},
+          {u"3"_s, -2147483647, u"退"_s, u""_s},
+          {u"4"_s, 2147483647, u"大"_s, u""_s}},
+         std::nullopt,
+         {{u"大"_s, 3LL * 2147483647, 3}, {u"退"_s, -2147483647LL, 1}},
+         2LL * 2147483647},
+        {"only the chosen positions",
+         {{u"1"_s, 1, u"甲"_s, u""_s}, {u"2"_s, 2, u"乙"_s, u""_s}, {u"3"_s, 3, u"甲"_s, u""_s}},
+         std::vector<int>{1, 2},
+         {{u"甲"_s, 3, 1}, {u"乙"_s, 2, 1}},
+         5},
+    };
+    for (const auto& c : cases) {
+        const RecordTable table = tableOf(c.lines);
+        std::vector<int> positions(size_t(table.count()));
+        for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = int(i);
+        const CategorySplit split = categorySplit(table, c.positions.value_or(positions));
+        QVERIFY2(split.rows == c.rows, c.name);
+        QVERIFY2(split.total == c.total, c.name);
+    }
+    QCOMPARE(shareText(25, 200), u"12.5%"_s);
+    QCOMPARE(shareText(1, 3), u"33.3%"_s);
+    QCOMPARE(shareText(5, 0), QString());
+    QCOMPARE(shareText(5, -10), QString());
+}
+
+QTEST_MAIN(TestExport)
+#include "test_export.moc"
