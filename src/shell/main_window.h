@@ -33,8 +33,15 @@ Q_SIGNALS:
     void helpClicked();
     void exitClicked();
     void miniClicked();
+    // Once, after the first paint of the window and all its controls: the summary is
+    // on the screen.
+    void firstPainted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool m_painted = false;
     QList<ClickLabel*> m_clickAreas;
     PictureButton* m_miniButton;
     TightLabel* m_summary;
