@@ -51,6 +51,13 @@ bool Program::start()
         showMessage(u"程序目录中缺少的文件无法创建，记账内容将无法保存。\n\n%1"_s.arg(*setup.error));
     }
     loginScreen()->showInFront();
+    // While the person is at the login screen, the main window's artwork is drawn, so
+    // that the summary shows sooner after the login click.
+    QTimer::singleShot(0, this, [this] {
+        m_images.backdrop(Backdrop::Main);
+        m_images.picture(31);
+        m_images.picture(32);
+    });
     return true;
 }
 
