@@ -3,6 +3,7 @@
 // income screen at the end of a nearly full table, a year report shown in the
 // statistics screen and the month curve opened over the full ledger.
 #include "bench_data.h"
+#include "bench_floors.h"
 #include "bench_years.h"
 
 #include "accounts/login_screen.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,13 +58,15 @@ void BM_StartToLoginShown(benchmark::State& state)
     }
 }
 
+// From the click on the anonymous login button to the main window painted with its
+// summary (MainWindow::firstPainted). What the program does after that first paint, when
+// the event loop is free again (the desktop menu entry), is not part of the wait.
 void BM_AnonymousLoginToSummary(benchmark::State& state)
 {
     const QString dir = full().dir.path();
     resetPeakResident();
     long before = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto session = std::make_unique<Session>(QDir(dir).filePath(u"tallumo"_s));
         auto program = std::make_unique<Program>(*session);
         program->start();
@@ -73,23 +77,34 @@ void BM_AnonymousLoginToSummary(benchmark::State& state)
         QCoreApplication::processEvents();
         if (before == 0)
             before = residentKiB();
-        state.ResumeTiming();
 
+        QElapsedTimer clock;
+        clock.start();
         QTest::mouseClick(anonymous, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        // The main window exists now; its first paint comes from the event loop.
+        qint64 shownNs = -1;
+        QObject::connect(program->mainWindow(), &MainWindow::firstPainted, [&] { shownNs = clock.nsecsElapsed(); });
+        while (shownNs < 0 && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (shownNs < 0) {
+            state.SkipWithError("the main window was not painted");
+            break;
+        }
+        state.SetIterationTime(double(shownNs) / 1e9);
         benchmark::DoNotOptimize(program->mainWindow()->findChild<QLabel*>(u"Label1"_s)->text().size());
-
-        state.PauseTiming();
+        // The work after the first paint, then the end of the run.
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
         program.reset();
         session.reset();
-        state.ResumeTiming();
     }
     state.counters["peak_MiB"] = double(peakResidentKiB()) / 1024.0;
     state.counters["before_login_MiB"] = double(before) / 1024.0;
 }
 
-// One add through the income screen when the table holds 100000 records: the commit,
-// the file replaced on disk and the summary rebuilt.
+// One add through the income screen when the table holds 100000 records: from the click
+// on the add button to its hint painted, with the file replaced on disk and the summary
+// rebuilt on the way, as a person sees it.
 void BM_AddThroughIncomeScreen(benchmark::State& state)
 {
     static LedgerFixture fixture(kLedgerSlots - 1, false);
@@ -103,6 +118,20 @@ void BM_AddThroughIncomeScreen(benchmark::State& state)
     QTest::mouseClick(program->mainWindow()->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
     EntryScreen* income = program->entryScreen(Side::Income);
     QWidget* commit = income->findChild<QWidget*>(u"Picture4"_s);
+    auto* hint = income->findChild<QLabel*>(u"Label3"_s);
+    // The hint is painted when the event loop gets to it; the time stops after that paint.
+    struct PaintWatch : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } watch;
+    hint->installEventFilter(&watch);
+    QCoreApplication::processEvents();
     RecordTable& table = session->store().table(Side::Income);
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,11 +144,17 @@ void BM_AddThroughIncomeScreen(benchmark::State& state)
         income->findChild<QLineEdit*>(u"Text1"_s)->setText(u"120"_s);
         income->findChild<QComboBox*>(u"Combo1"_s)->setEditText(u"工资"_s);
         income->findChild<QLineEdit*>(u"Text3"_s)->setText(u"年终奖"_s);
+        hint->setText(QString());
+        QCoreApplication::processEvents();
+        watch.painted = false;
         state.ResumeTiming();
         QTest::mouseClick(commit, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QElapsedTimer patience;
+        patience.start();
+        while (!watch.painted && patience.elapsed() < 10000)
+            QCoreApplication::processEvents();
     }
-    if (table.count() != kLedgerSlots)
+    if (table.count() != kLedgerSlots || hint->text() != u"数据添加完成"_s)
         state.SkipWithError("the add was not stored");
 }
 
@@ -363,7 +398,7 @@ BENCHMARK(BM_OpenMonthCurve)
 BENCHMARK(BM_StartToLoginShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_AnonymousLoginToSummary)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(3)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
@@ -384,6 +419,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     applyLook(app);
     setMessageHook([](const QString& text) { qWarning("message: %s", qPrintable(text)); });
+    registerFloorBenchmarks([] { return full().dir.path(); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // expense records, and a small one of 1000 records per side. The finder's searches run
 // over the full ledger.
 #include "bench_data.h"
+#include "bench_floors.h"
 #include "bench_years.h"
 
 #include "app/session.h"
@@ -300,4 +301,11 @@ BENCHMARK(BM_BackupCopyFull)->Unit(benchmark::kMillisecond)->UseRealTime()->Repe
 BENCHMARK(BM_LoadSmallLedger)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
 BENCHMARK(BM_ClaimInstallation)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    registerFloorBenchmarks([] { return full().dir.path(); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,7 +15,7 @@ AccountEditorWindow::AccountEditorWindow(AccountTable& table, CurrentAccount& ac
                                          const ImageStore& images)
     : SkinnedWindow(u"Mima"_s, 5595, 4095), m_editor(table, account, std::move(save))
 {
-    setBackground(images.backdrop(Backdrop::AccountEditor));
+    setBackground(images.backdropSource(Backdrop::AccountEditor));
     // Narrow asterisks, so that a password of a dozen characters fits the short field.
     setStyleSheet(kEditingScreenStyle + u"QLineEdit { lineedit-password-character: 42; }"_s);
 
@@ -37,18 +37,18 @@ AccountEditorWindow::AccountEditorWindow(AccountTable& table, CurrentAccount& ac
     m_loginState = addCaption(this, u"Label5"_s, u"软件登录状态：匿名登录"_s, 920, 3510, 4215, 255);
 
     m_newButton = new PictureButton(u"Picture2"_s, this);
-    m_newButton->setPictures(images.picture(19), images.picture(20));
+    m_newButton->setPictures(images.pictureSource(19), images.pictureSource(20));
     placeTwips(m_newButton, 2697, 1600, 1080, 240);
     connect(m_newButton, &PictureButton::clicked, this, [this] { apply(m_editor.newAccount()); });
 
     m_confirmButton = new PictureButton(u"Picture3"_s, this);
-    m_confirmButton->setPictures(images.picture(21), images.picture(22));
+    m_confirmButton->setPictures(images.pictureSource(21), images.pictureSource(22));
     placeTwips(m_confirmButton, 3940, 1600, 1080, 240);
     connect(m_confirmButton, &PictureButton::clicked, this,
             [this] { apply(m_editor.confirm(m_nameField->text(), m_passwordField->text())); });
 
     m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
+    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
     m_closeButton->setToolTip(u"关闭用户管理窗口"_s);
     placeTwips(m_closeButton, 5040, 180, 345, 345);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);

@@ -33,7 +33,7 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     : SkinnedWindow(u"dengLU"_s, 5625, 4110), m_accounts(accounts), m_account(account),
       m_anonymousPassword(anonymousPassword)
 {
-    setBackground(images.backdrop(Backdrop::Login));
+    setBackground(images.backdropSource(Backdrop::Login));
 
     m_nameField = new QLineEdit(this);
     m_nameField->setObjectName(u"Text1"_s);
@@ -58,24 +58,24 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     placeTwips(m_passwordHint, 2400, 1280, 735, 255);
 
     m_anonymousButton = new PictureButton(u"Picture1"_s, this);
-    m_anonymousButton->setPictures(images.picture(25), images.picture(26));
+    m_anonymousButton->setPictures(images.pictureSource(25), images.pictureSource(26));
     m_anonymousButton->setToolTip(kAnonymousButtonTip);
     placeTwips(m_anonymousButton, 570, 1590, 1080, 270);
     m_anonymousButton->hide();
 
     m_userButton = new PictureButton(u"Picture2"_s, this);
-    m_userButton->setPictures(images.picture(27), images.picture(28));
+    m_userButton->setPictures(images.pictureSource(27), images.pictureSource(28));
     m_userButton->setToolTip(u"密码正确，可以点击进入"_s);
     placeTwips(m_userButton, 1713, 1590, 1080, 270);
     m_userButton->setEnabled(false);
 
     auto* hintButton = new PictureButton(u"Picture4"_s, this);
-    hintButton->setPictures(images.picture(29), images.picture(30));
+    hintButton->setPictures(images.pictureSource(29), images.pictureSource(30));
     hintButton->setToolTip(u"对初次使用这个软件的用户进行的友好提示。"_s);
     placeTwips(hintButton, 2856, 1590, 1080, 270);
 
     auto* exitButton = new PictureButton(u"Picture3"_s, this);
-    exitButton->setPictures(images.design(DesignPicture::ExitButton));
+    exitButton->setPictures(images.designSource(DesignPicture::ExitButton));
     exitButton->setToolTip(u"退出软件"_s);
     placeTwips(exitButton, 4000, 1590, 1080, 270);
 

@@ -25,10 +25,17 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The work that waits for the main window's first paint is done this many milliseconds
+// after the window opened at the latest, also when the window is never painted.
+constexpr int kAfterFirstPaintLatest = 2000;
+} // namespace
 
 Program::Program(Session& session) : m_session(session) {}
 
@@ -49,6 +56,13 @@ bool Program::start()
         showMessage(u"程序目录中缺少的文件无法创建，记账内容将无法保存。\n\n%1"_s.arg(*setup.error));
     }
     loginScreen()->showInFront();
+    // While the person is at the login screen, the main window's artwork is drawn, so
+    // that the summary shows sooner after the login click.
+    QTimer::singleShot(0, this, [this] {
+        m_images.backdrop(Backdrop::Main);
+        m_images.picture(31);
+        m_images.picture(32);
+    });
     return true;
 }
 
@@ -97,12 +111,13 @@ EntryScreen* Program::entryScreen(Side side)
         screen = std::make_unique<EntryScreen>(
             side, m_session.store(), [this, side] { return warnAboutBackups(m_session.saveRecords(side)); }, m_images);
         screen->giveHandCursors(m_images.handCursor());
+        screen->setCategoryChoices(m_session.store().categories(side));
         watchClosing(screen.get());
         placeBesideMain(screen.get());
         // A screen opening hides the other one and the statistics screen.
-        if (EntryScreen* other = (side == Side::Income ? m_expense : m_income).get())
+        if (EntryScreen* other = (side == Side::Income ? m_expense : m_income).get(); other && !m_preparing)
             other->hide();
-        if (StatisticsScreen* statistics = statisticsScreen())
+        if (StatisticsScreen* statistics = statisticsScreen(); statistics && !m_preparing)
             statistics->hide();
         connect(screen.get(), &EntryScreen::committed, this, &Program::RefreshSummary);
         connect(screen.get(), &EntryScreen::categoryEditorRequested, this, [this, side] { openCategoryEditor(side); });
@@ -129,9 +144,9 @@ CategoryEditorWindow* Program::categoryEditor()
         m_categories->giveHandCursor(m_images.handCursor());
         watchClosing(m_categories.get());
         placeBesideMain(m_categories.get());
-        if (m_expense)
+        if (m_expense && !m_preparing)
             m_expense->hide();
-        if (StatisticsScreen* statistics = statisticsScreen())
+        if (StatisticsScreen* statistics = statisticsScreen(); statistics && !m_preparing)
             statistics->hide();
         // CUNPAN / CUNPANa refill the matching entry screen's choices.
         connect(m_categories.get(), &CategoryEditorWindow::categoriesSaved, this, [this](Side side) {
@@ -196,7 +211,7 @@ StatisticsScreen* Program::statisticsScreen()
         placeBesideMain(m_statistics.get());
         // Its creation steps hide the entry screens that exist.
         for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
-            if (screen)
+            if (screen && !m_preparing)
                 screen->hide();
         }
         connect(m_statistics.get(), &StatisticsScreen::bigWindowRequested, this, &Program::openReportWindow);
@@ -437,15 +452,39 @@ void Program::openMainWindow()
             return;
         }
         main->giveHandCursors(m_images.handCursor());
-        // MakeProgramGroup: the desktop menu's item that starts this program.
-        const DesktopMenu menu{desktopDataHome(), m_images.programIconPng(64)};
-        MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);
-        MakeProgramGroup(menu, u"Tallumo"_s, m_session.programFilePath(), u"Tallumo"_s, kAddItemRequest);
+        connect(main, &MainWindow::firstPainted, this,
+                [this] { QTimer::singleShot(0, this, &Program::afterFirstPaint); });
+        QTimer::singleShot(kAfterFirstPaintLatest, this, &Program::afterFirstPaint);
         RefreshSummary();
         m_session.recordToday();
         m_mainOpened = true;
     }
     main->showInFront();
+}
+
+void Program::afterFirstPaint()
+{
+    if (m_afterFirstPaintDone)
+        return;
+    m_afterFirstPaintDone = true;
+    prepareHiddenWindows();
+    // MakeProgramGroup: the desktop menu's item that starts this program.
+    const DesktopMenu menu{desktopDataHome(), m_images.programIconPng(64)};
+    MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);
+    MakeProgramGroup(menu, u"Tallumo"_s, m_session.programFilePath(), u"Tallumo"_s, kAddItemRequest);
+}
+
+void Program::prepareHiddenWindows()
+{
+    if (!m_session.ledgerLoaded())
+        return;
+    // All of them exist hidden from now on, as if created when the ledger was loaded: a
+    // window created here hides none of the others, which may have been opened meanwhile.
+    m_preparing = true;
+    for (Side side : {Side::Income, Side::Expense})
+        entryScreen(side);
+    categoryEditor();
+    m_preparing = false;
 }
 
 bool Program::ensureLedgerLoaded()
@@ -471,11 +510,9 @@ bool Program::ensureLedgerLoaded()
         showMessage(u"账本文件无法读取，为避免覆盖其中的记录，程序将退出。\n\n%1"_s.arg(*error));
         return false;
     }
-    // Filling the entry screens' category choices and the category editor's record
-    // numbers creates those windows, hidden.
-    for (Side side : {Side::Income, Side::Expense})
-        entryScreen(side)->setCategoryChoices(m_session.store().categories(side));
-    categoryEditor();
+    // The entry screens, the statistics screen and the category editor, which show what
+    // was loaded, are created hidden once the main window is on the screen
+    // (prepareHiddenWindows), or when first used.
     login->hide();
     for (const QString& notice : m_session.loadNotices())
         showMessage(notice);

@@ -127,6 +127,14 @@ private:
     // Moves the main window so that it and the screen are centred as a pair, shows the
     // screen and puts it against the main window's right edge.
     void showBesideMain(SkinnedWindow* screen);
+    // What the main window's opening steps leave until the summary is on the screen, run
+    // once when the event loop is free after the first paint (or a little later if that
+    // never comes): the hidden windows created, then MakeProgramGroup, the desktop
+    // menu's item that starts this program.
+    void afterFirstPaint();
+    // Creates the entry screens, the statistics screen and the category editor, hidden,
+    // without the hiding that their creation does otherwise.
+    void prepareHiddenWindows();
     // Saves once more what failed to save; true when the program may end.
     bool mayEnd();
     // Lets the desktop's closing of this window pass through eventFilter.
@@ -151,6 +159,8 @@ private:
     QPointer<MonthCurveWindow> m_curve;
     std::unique_ptr<ImportWindow> m_import;
     bool m_mainOpened = false;
+    bool m_afterFirstPaintDone = false;
+    bool m_preparing = false; // prepareHiddenWindows is creating windows
     bool m_loading = false;
     bool m_ending = false;
 };

@@ -25,7 +25,7 @@ CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::Sav
                                                 ListView{CategoryList(Side::Income, store, std::move(saveIncome))},
                                                 ListView{CategoryList(Side::Expense, store, std::move(saveExpense))}}
 {
-    setBackground(images.backdrop(Backdrop::CategoryEditor));
+    setBackground(images.backdropSource(Backdrop::CategoryEditor));
     setStyleSheet(kEditingScreenStyle);
 
     // Income list: Label11, Text3, Label19, Label20, Command4..7 and Command2.
@@ -48,7 +48,7 @@ CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::Sav
     placeTwips(m_marker, kMarkerLeft, categoryTexts(Side::Income).markerTop, 105, 105);
 
     m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
+    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
     m_closeButton->setToolTip(u"关闭类别修改窗口"_s);
     placeTwips(m_closeButton, 5040, 180, 345, 345);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);

@@ -175,7 +175,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     : SkinnedWindow(layoutOf(side).window, 5595, 4095), m_editor(side, store, std::move(save)), m_images(images)
 {
     const ScreenLayout& l = layoutOf(side);
-    setBackground(images.backdrop(l.backdrop));
+    setBackground(images.backdropSource(l.backdrop));
     setStyleSheet(kEditingScreenStyle);
 
     addCaption(this, l.dateCaptionName, l.dateCaption, 480, 990, 855, 255);
@@ -186,7 +186,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     example->setToolTip(l.exampleTip);
     example->setStyleSheet(u"font-size: 10px;"_s);
     m_todayButton = new PictureButton(u"Picture2"_s, this);
-    m_todayButton->setPictures(images.picture(23), images.picture(24));
+    m_todayButton->setPictures(images.pictureSource(23), images.pictureSource(24));
     m_todayButton->setToolTip(l.todayTip);
     placeTwips(m_todayButton, 4040, 940, 1080, 240);
 
@@ -231,7 +231,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_category->setCompleter(nullptr);
     placeTwips(m_category, 1320, 1860, 2655, 300);
     m_categoryButton = new PictureButton(u"Picture3"_s, this);
-    m_categoryButton->setPictures(images.design(DesignPicture::CategoryButton));
+    m_categoryButton->setPictures(images.designSource(DesignPicture::CategoryButton));
     m_categoryButton->setToolTip(l.categoryButtonTip);
     placeTwips(m_categoryButton, 4040, l.categoryButtonTop, 1080, 240);
 
@@ -267,7 +267,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_modeHolder->hide();
 
     m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
+    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
     placeTwips(m_closeButton, 5040, 180, 345, 345);
     // The finder's button sits in the title band, between the title and the close button,
     // where no control of the screen lies.
@@ -368,7 +368,7 @@ void EntryScreen::showPositionAndMode()
 {
     m_position->setText(QString::number(m_editor.position()));
     m_modeHolder->setText(entryModeCaption(m_editor.mode()));
-    m_commitButton->setPictures(m_images.picture(m_editor.mode() == EntryMode::Add ? 9 : 10));
+    m_commitButton->setPictures(m_images.pictureSource(m_editor.mode() == EntryMode::Add ? 9 : 10));
 }
 
 void EntryScreen::setHint(const QString& text)

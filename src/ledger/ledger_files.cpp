@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -88,6 +89,33 @@ private:
     bool m_done = false;
 };
 
+// The number of LF bytes, eight at a time: a byte of x is zero exactly where the word
+// held an LF, and such a byte leaves its top bit set in the mask below.
+qsizetype countLineEnds(QByteArrayView bytes)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFULL;
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    qsizetype count = 0;
+    while (n >= 8) {
+        // Up to 255 words into eight byte-wide counters, then their sum.
+        std::uint64_t counters = 0;
+        for (int words = 0; words < 255 && n >= 8; ++words, p += 8, n -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t x = word ^ (kOnes * '\n');
+            counters += (~(((x & kLow7) + kLow7) | x) >> 7) & kOnes;
+        }
+        const std::uint64_t pairs = (counters & kEvenBytes) + ((counters >> 8) & kEvenBytes);
+        count += qsizetype((pairs * 0x0001000100010001ULL) >> 48);
+    }
+    for (; n > 0; ++p, --n)
+        count += *p == '\n';
+    return count;
+}
+
 // The number of lines that carry entries. The two closing empty lines of a well-formed
 // text (groupSize lines an entry, then two more) are not entries; in any other text
 // every trailing empty line is dropped, so a hand-edited file loses nothing typed.
@@ -154,31 +182,58 @@ std::int32_t amountFromLineBytes(QByteArrayView line)
     return std::int32_t(rounded);
 }
 
+// Record positions are held in 32 bits: every file read is at most kMaxReadBytes.
+static_assert(kMaxReadBytes <= std::numeric_limits<std::uint32_t>::max());
+
 RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
 {
     RecordTable table;
     table.m_source = bytes;
-    const qsizetype lineCount = entryLineCount(bytes, kRecordLines);
-    table.m_entries.resize(size_t((lineCount + kRecordLines - 1) / kRecordLines));
+    if (bytes.isEmpty())
+        return table;
+    // One walk over the lines fills the entries; the lines that turn out not to carry
+    // entries (entryLineCount) are all empty and lie at the end, so they are cut off
+    // afterwards. The table is sized from the count of line ends, so it is filled in
+    // place, once, at the size it keeps.
+    const qsizetype lineEnds = countLineEnds(bytes);
+    table.m_entries.reserve(size_t(lineEnds / kRecordLines + 1));
+    qsizetype lineCount = 0;
+    qsizetype withText = 0; // lines up to and including the last one that holds text
+    bool lastEmpty = false;
+    bool secondLastEmpty = false;
     LineWalker walker(bytes);
-    for (qsizetype i = 0; i < lineCount; ++i) {
-        Entry& entry = table.m_entries[size_t(i / kRecordLines)];
-        const int k = int(i % kRecordLines);
+    Entry* entry = nullptr;
+    while (!walker.done()) {
         const LineSpan span = walker.next();
-        if (k == 0)
-            entry.begin = span.start;
-        entry.offset[k] = std::uint32_t(span.start - entry.begin);
-        entry.length[k] = std::uint32_t(span.length);
-        if (k == int(RecordField::Amount)) {
-            entry.amount = amountFromLineBytes(QByteArrayView(bytes.constData() + span.start, span.length));
-            table.m_total += entry.amount;
+        const int k = int(lineCount % kRecordLines);
+        if (k == 0) {
+            entry = &table.m_entries.emplace_back();
+            entry->begin = std::uint32_t(span.start);
         }
+        entry->setOffset(k, std::uint32_t(span.start - entry->begin));
+        entry->length[k] = std::uint32_t(span.length);
+        if (k == int(RecordField::Amount)) {
+            entry->amount = amountFromLineBytes(QByteArrayView(bytes.constData() + span.start, span.length));
+            table.m_total += entry->amount;
+        }
+        ++lineCount;
+        secondLastEmpty = lastEmpty;
+        lastEmpty = span.length == 0;
+        if (!lastEmpty)
+            withText = lineCount;
     }
+    const qsizetype entryLines = (lineCount >= 2 && lastEmpty && secondLastEmpty && (lineCount - 2) % kRecordLines == 0)
+                                     ? lineCount - 2
+                                     : withText;
+    // Entries of trailing empty lines only are none (their amounts are 0).
+    table.m_entries.resize(size_t((entryLines + kRecordLines - 1) / kRecordLines));
     // The lines a partial last record lacks are empty, at the end of the file.
-    if (lineCount % kRecordLines != 0) {
+    if (entryLines % kRecordLines != 0) {
         Entry& last = table.m_entries.back();
-        for (int k = int(lineCount % kRecordLines); k < kRecordLines; ++k)
-            last.offset[k] = std::uint32_t(bytes.size() - last.begin);
+        for (int k = int(entryLines % kRecordLines); k < kRecordLines; ++k) {
+            last.setOffset(k, std::uint32_t(bytes.size() - last.begin));
+            last.length[k] = 0;
+        }
     }
     return table;
 }
@@ -197,7 +252,7 @@ QByteArrayView RecordTable::lineBytes(int i, RecordField field) const
     const Entry& e = m_entries[size_t(i)];
     const QByteArray& buffer = e.typed ? m_typed : m_source;
     const int k = int(field);
-    return QByteArrayView(buffer.constData() + e.begin + e.offset[k], qsizetype(e.length[k]));
+    return QByteArrayView(buffer.constData() + e.begin + e.offset(k), qsizetype(e.length[k]));
 }
 
 QString RecordTable::text(int i, RecordField field) const
@@ -223,11 +278,11 @@ RecordTable::Entry RecordTable::entryFor(const RecordLines& lines, std::int32_t 
 {
     Entry entry;
     entry.typed = true;
-    entry.begin = m_typed.size();
+    entry.begin = std::uint32_t(m_typed.size());
     entry.amount = amount;
     std::uint32_t at = 0;
     for (int k = 0; k < kRecordLines; ++k) {
-        entry.offset[k] = at;
+        entry.setOffset(k, at);
         entry.length[k] = std::uint32_t(lines[size_t(k)].size());
         at += entry.length[k];
         m_typed += lines[size_t(k)];
@@ -275,16 +330,50 @@ QByteArray RecordTable::fileBytes() const
     qsizetype size = 2;
     for (const Entry& e : m_entries)
         size += qsizetype(e.length[0]) + e.length[1] + e.length[2] + e.length[3] + 8;
-    QByteArray bytes;
-    bytes.reserve(size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
+    const char* source = m_source.constData();
+    const qsizetype sourceSize = m_source.size();
+    // Records read from a CR LF file are copied in runs: a run of such records lies in
+    // the file as read exactly as it is written back.
+    qsizetype runBegin = 0;
+    qsizetype runEnd = 0;
+    const auto flushRun = [&] {
+        std::memcpy(out, source + runBegin, size_t(runEnd - runBegin));
+        out += runEnd - runBegin;
+        runBegin = runEnd = 0;
+    };
     for (const Entry& e : m_entries) {
+        if (!e.typed) {
+            bool crLf = true;
+            for (int k = 0; k < kRecordLines && crLf; ++k) {
+                const qsizetype end = qsizetype(e.begin) + e.offset(k) + e.length[k];
+                const qsizetype next = k + 1 < kRecordLines ? qsizetype(e.begin) + e.offset(k + 1) : end + 2;
+                crLf = next == end + 2 && end + 2 <= sourceSize && source[end] == '\r' && source[end + 1] == '\n';
+            }
+            if (crLf) {
+                const qsizetype end = qsizetype(e.begin) + e.offset(3) + e.length[3] + 2;
+                if (runEnd != e.begin) {
+                    flushRun();
+                    runBegin = e.begin;
+                }
+                runEnd = end;
+                continue;
+            }
+        }
+        flushRun();
         const char* base = (e.typed ? m_typed : m_source).constData() + e.begin;
         for (int k = 0; k < kRecordLines; ++k) {
-            bytes.append(base + e.offset[k], qsizetype(e.length[k]));
-            bytes.append(kCrLf);
+            std::memcpy(out, base + e.offset(k), e.length[k]);
+            out += e.length[k];
+            *out++ = '\r';
+            *out++ = '\n';
         }
     }
-    bytes.append(kCrLf);
+    flushRun();
+    *out++ = '\r';
+    *out++ = '\n';
+    Q_ASSERT(out == bytes.constData() + bytes.size());
     return bytes;
 }
 

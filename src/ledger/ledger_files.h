@@ -91,13 +91,22 @@ public:
     QByteArray fileBytes() const;
 
 private:
+    // 40 bytes a record: a file read is at most kMaxReadBytes, so positions fit 32 bits.
     struct Entry
     {
-        qint64 begin = 0;                     // first byte of the record in its buffer
-        std::uint32_t offset[kRecordLines]{}; // each line's start, from begin
-        std::uint32_t length[kRecordLines]{}; // each line's length, without its line end
+        std::uint32_t begin = 0;                 // first byte of the record in its buffer
+        std::uint32_t later[kRecordLines - 1]{}; // the start of lines 1 to 3, from begin
+        std::uint32_t length[kRecordLines]{};    // each line's length, without its line end
         std::int32_t amount = 0;
         bool typed = false; // the lines lie in m_typed rather than in m_source
+
+        // Line k's start, from begin (line 0 starts at begin).
+        std::uint32_t offset(int k) const { return k == 0 ? 0 : later[k - 1]; }
+        void setOffset(int k, std::uint32_t at)
+        {
+            if (k > 0)
+                later[k - 1] = at;
+        }
     };
     Entry entryFor(const RecordLines& lines, std::int32_t amount);
 

@@ -17,27 +17,36 @@ constexpr qint64 kChunk = 256 * 1024;
 
 // Reads one file in chunks so the caller can show progress; a missing file is empty.
 // Only a regular file is read, so a pipe or a device can neither hang nor flood the load.
+// The chunks go straight into one buffer of the file's size, which is not zero-filled
+// first; a file that grows meanwhile is read on to its end, one that shrinks to its end.
 std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, qint64& done, qint64 total,
                                     const LoadProgress& progress)
 {
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
     QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
     if (auto reason = openForReading(file))
         return u"无法读取账本文件：%1"_s.arg(*reason);
-    bytes.reserve(file.size());
+    bytes = QByteArray(qMin(file.size(), kMaxReadBytes + 1), Qt::Uninitialized);
+    qsizetype filled = 0;
     for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > kMaxReadBytes)
+                return u"账本文件 %1 太大，不是本程序的文件。"_s.arg(QDir::toNativeSeparators(path));
+            bytes.resize(filled + kChunk);
+        }
         errno = 0;
-        const QByteArray chunk = file.read(kChunk);
-        if (chunk.isEmpty())
+        const qint64 n = file.read(bytes.data() + filled, qMin<qint64>(kChunk, bytes.size() - filled));
+        if (n <= 0)
             break;
-        bytes += chunk;
-        done += chunk.size();
+        filled += n;
+        done += n;
         if (progress)
             progress(qMin(done, total), total);
-        if (bytes.size() > kMaxReadBytes)
-            return u"账本文件 %1 太大，不是本程序的文件。"_s.arg(QDir::toNativeSeparators(path));
     }
+    bytes.truncate(filled);
+    if (filled > kMaxReadBytes)
+        return u"账本文件 %1 太大，不是本程序的文件。"_s.arg(QDir::toNativeSeparators(path));
     if (file.error() != QFileDevice::NoError)
         return fileErrorText(u"读取账本文件"_s, path, errno, QString());
     return std::nullopt;

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 ReportWindow::ReportWindow(const QString& programDir, const QString& programFile, const ImageStore& images)
     : SkinnedWindow(u"chuli"_s, 5595, 4095), m_programDir(programDir), m_programFile(programFile)
 {
-    setBackground(images.backdrop(Backdrop::ReportWindow));
+    setBackground(images.backdropSource(Backdrop::ReportWindow));
     setStyleSheet(kEditingScreenStyle + u"QPlainTextEdit { color: rgb(0,128,0); }"_s);
 
     m_text = new QPlainTextEdit(this);
@@ -30,12 +30,12 @@ ReportWindow::ReportWindow(const QString& programDir, const QString& programFile
     placeTwips(m_name, 1050, 3135, 1920, 300);
 
     auto* defaultName = new PictureButton(u"Picture23"_s, this);
-    defaultName->setPictures(images.picture(23), images.picture(24));
+    defaultName->setPictures(images.pictureSource(23), images.pictureSource(24));
     placeTwips(defaultName, 3030, 3165, 1080, 240);
     connect(defaultName, &PictureButton::clicked, this, [this] { m_name->setText(defaultReportFileName()); });
 
     auto* saveButton = new PictureButton(u"Picture2"_s, this);
-    saveButton->setPictures(images.design(DesignPicture::SaveButton));
+    saveButton->setPictures(images.designSource(DesignPicture::SaveButton));
     placeTwips(saveButton, 4170, 3165, 1020, 240);
     connect(saveButton, &PictureButton::clicked, this, &ReportWindow::save);
 
@@ -45,7 +45,7 @@ ReportWindow::ReportWindow(const QString& programDir, const QString& programFile
     m_status->setStyleSheet(u"font-size: 11px;"_s);
 
     auto* close = new PictureButton(u"Picture1"_s, this);
-    close->setPictures(images.design(DesignPicture::CloseArrow));
+    close->setPictures(images.designSource(DesignPicture::CloseArrow));
     placeTwips(close, 5040, 180, 345, 345);
     connect(close, &PictureButton::clicked, this, &QWidget::hide);
 }

@@ -38,7 +38,7 @@ int boxValue(const QCheckBox* box)
 StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& images)
     : SkinnedWindow(u"tongji"_s, 5595, 4095), m_store(store)
 {
-    setBackground(images.backdrop(Backdrop::Statistics));
+    setBackground(images.backdropSource(Backdrop::Statistics));
     setStyleSheet(kEditingScreenStyle + u"QCheckBox, QPlainTextEdit { color: rgb(0,128,0); }"_s);
 
     // One row for each kind: caption, list, report button. The lists are filled here,
@@ -87,7 +87,7 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
         *lists[i] = list;
 
         auto* button = new PictureButton(QString::fromUtf16(r.buttonName), this);
-        button->setPictures(images.picture(1), images.picture(2));
+        button->setPictures(images.pictureSource(1), images.pictureSource(2));
         placeTwips(button, 3960, top + 53, 1080, 270);
         connect(button, &PictureButton::clicked, this, [this, kind = r.kind] { BuildPeriodReport(kind); });
         m_buttons.append(button);
@@ -103,7 +103,7 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_expense->setChecked(true);
     placeTwips(m_expense, 2940, 2040, 1140, 300);
     auto* bigWindow = new PictureButton(u"Picture5"_s, this);
-    bigWindow->setPictures(images.picture(11), images.picture(12));
+    bigWindow->setPictures(images.pictureSource(11), images.pictureSource(12));
     placeTwips(bigWindow, 4095, 2055, 1080, 270);
     connect(bigWindow, &PictureButton::clicked, this, &StatisticsScreen::bigWindowRequested);
     m_buttons.append(bigWindow);
@@ -116,7 +116,7 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     placeTwips(m_report, 360, 2445, 4875, 1515);
 
     auto* close = new PictureButton(u"Picture4"_s, this);
-    close->setPictures(images.design(DesignPicture::CloseArrow));
+    close->setPictures(images.designSource(DesignPicture::CloseArrow));
     placeTwips(close, 5040, 180, 345, 345);
     connect(close, &PictureButton::clicked, this, &QWidget::hide);
     m_buttons.append(close);

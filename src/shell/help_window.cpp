@@ -21,7 +21,7 @@ const QString kHelpInstructionLines[3] = {
 
 HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610, 4095)
 {
-    setBackground(images.backdrop(Backdrop::Help));
+    setBackground(images.backdropSource(Backdrop::Help));
 
     m_text = new QLabel(this);
     m_text->setObjectName(u"Label1"_s);
@@ -33,17 +33,17 @@ HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610
     placeTwips(m_text, 615, 960, 4440, 2295);
 
     m_introButton = new PictureButton(u"Picture2"_s, this);
-    m_introButton->setPictures(images.picture(5), images.picture(6));
+    m_introButton->setPictures(images.pictureSource(5), images.pictureSource(6));
     placeTwips(m_introButton, 360, 3560, 1080, 240);
     connect(m_introButton, &PictureButton::clicked, this, &HelpWindow::rrjmjmJX);
 
     m_instructionsButton = new PictureButton(u"Picture3"_s, this);
-    m_instructionsButton->setPictures(images.picture(15), images.picture(16));
+    m_instructionsButton->setPictures(images.pictureSource(15), images.pictureSource(16));
     placeTwips(m_instructionsButton, 1600, 3560, 1080, 240);
     connect(m_instructionsButton, &PictureButton::clicked, this, &HelpWindow::CKZOUOMY);
 
     m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
+    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
     m_closeButton->setToolTip(u"关闭帮助窗口"_s);
     placeTwips(m_closeButton, 5040, 180, 345, 345);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140, 4110)
 {
-    setBackground(images.backdrop(Backdrop::Main));
+    setBackground(images.backdropSource(Backdrop::Main));
 
     struct Area
     {
@@ -42,7 +42,7 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
     }
 
     m_miniButton = new PictureButton(u"Picture1"_s, this);
-    m_miniButton->setPictures(images.picture(31), images.picture(32));
+    m_miniButton->setPictures(images.pictureSource(31), images.pictureSource(32));
     placeTwips(m_miniButton, 3540, 210, 315, 330);
     connect(m_miniButton, &PictureButton::clicked, this, &MainWindow::miniClicked);
 
@@ -59,6 +59,16 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
     m_summary = new TightLabel(u"Label1"_s, this, 13);
     m_summary->setStyleSheet(u"color: #1f4a2a; font-size: 11px;"_s);
     placeTwips(m_summary, 480, 3160, 3135, 615);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    SkinnedWindow::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        // Queued: the controls over the background are painted after this returns.
+        QMetaObject::invokeMethod(this, &MainWindow::firstPainted, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::giveHandCursors(const QCursor& hand)

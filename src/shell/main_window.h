@@ -36,12 +36,17 @@ Q_SIGNALS:
     // The 导入账单 button, and a file dropped on the window (a bill to import).
     void importClicked();
     void fileDropped(const QString& path);
+    // Once, after the first paint of the window and all its controls: the summary is
+    // on the screen.
+    void firstPainted();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool m_painted = false;
     QList<ClickLabel*> m_clickAreas;
     PictureButton* m_miniButton;
     PictureButton* m_importButton;

@@ -42,6 +42,21 @@ QPixmap ImageStore::design(DesignPicture which) const
     return *it;
 }
 
+PictureSource ImageStore::pictureSource(int number) const
+{
+    return [this, number] { return picture(number); };
+}
+
+PictureSource ImageStore::backdropSource(Backdrop which) const
+{
+    return [this, which] { return backdrop(which); };
+}
+
+PictureSource ImageStore::designSource(DesignPicture which) const
+{
+    return [this, which] { return design(which); };
+}
+
 QCursor ImageStore::handCursor() const
 {
     if (!m_handReady) {

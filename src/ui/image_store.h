@@ -4,6 +4,12 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <functional>
+
+// A picture that is drawn when it is first needed, not when a window is built: the
+// windows created hidden at the login draw nothing until they are shown.
+using PictureSource = std::function<QPixmap()>;
+
 // The backgrounds of the skinned windows.
 enum class Backdrop {
     Login,          // dengLU, 375 x 274 px
@@ -52,6 +58,11 @@ public:
     QPixmap picture(int number) const;
     QPixmap backdrop(Backdrop which) const;
     QPixmap design(DesignPicture which) const;
+    // The same pictures as sources, drawn (or taken from the cache) when first asked for.
+    // The store must outlive what holds them.
+    PictureSource pictureSource(int number) const;
+    PictureSource backdropSource(Backdrop which) const;
+    PictureSource designSource(DesignPicture which) const;
     // Image1: a 32 x 32 pointing hand whose hot spot is the tip of the index finger (5, 0).
     QCursor handCursor() const;
     // The program's icon for the desktop menu, as PNG bytes of pixels x pixels.

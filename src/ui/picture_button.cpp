@@ -9,20 +9,36 @@ PictureButton::PictureButton(const QString& objectName, QWidget* parent) : QAbst
     setFocusPolicy(Qt::NoFocus);
 }
 
-void PictureButton::setPictures(const QPixmap& normal, const QPixmap& pressed)
+void PictureButton::setPictures(PictureSource normal, PictureSource pressed)
 {
-    m_normal = normal;
-    m_pressed = pressed;
+    m_normalSource = std::move(normal);
+    m_pressedSource = std::move(pressed);
+    m_normal = QPixmap();
+    m_pressed = QPixmap();
     update();
+}
+
+void PictureButton::takePictures() const
+{
+    if (m_normalSource) {
+        m_normal = m_normalSource();
+        m_normalSource = nullptr;
+    }
+    if (m_pressedSource) {
+        m_pressed = m_pressedSource();
+        m_pressedSource = nullptr;
+    }
 }
 
 QPixmap PictureButton::shownPicture() const
 {
+    takePictures();
     return (isDown() && !m_pressed.isNull()) ? m_pressed : m_normal;
 }
 
 QSize PictureButton::sizeHint() const
 {
+    takePictures();
     return m_normal.isNull() ? QSize(72, 18) : m_normal.deviceIndependentSize().toSize();
 }
 

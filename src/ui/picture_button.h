@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/image_store.h"
+
 #include <QAbstractButton>
 #include <QPixmap>
 
@@ -14,7 +16,8 @@ class PictureButton : public QAbstractButton
 public:
     explicit PictureButton(const QString& objectName, QWidget* parent);
 
-    void setPictures(const QPixmap& normal, const QPixmap& pressed = {});
+    // The pictures are drawn when first shown or asked for.
+    void setPictures(PictureSource normal, PictureSource pressed = {});
     // The picture shown at this moment.
     QPixmap shownPicture() const;
 
@@ -28,8 +31,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QPixmap m_normal;
-    QPixmap m_pressed;
+    // Draws the pictures that were given as sources and not drawn yet.
+    void takePictures() const;
+
+    mutable PictureSource m_normalSource;
+    mutable PictureSource m_pressedSource;
+    mutable QPixmap m_normal;
+    mutable QPixmap m_pressed;
     // Set by the second press of a double-click until its button comes up.
     bool m_inDoubleClick = false;
 };

@@ -15,9 +15,10 @@ SkinnedWindow::SkinnedWindow(const QString& objectName, double widthTwips, doubl
     setWindowTitle(QStringLiteral("Tallumo软件"));
 }
 
-void SkinnedWindow::setBackground(const QPixmap& picture)
+void SkinnedWindow::setBackground(PictureSource picture)
 {
-    m_background = picture;
+    m_backgroundSource = std::move(picture);
+    m_background = QPixmap();
     update();
 }
 
@@ -72,6 +73,10 @@ void SkinnedWindow::showInFront()
 
 void SkinnedWindow::paintEvent(QPaintEvent*)
 {
+    if (m_backgroundSource) {
+        m_background = m_backgroundSource();
+        m_backgroundSource = nullptr;
+    }
     QPainter painter(this);
     if (!m_background.isNull())
         painter.drawPixmap(rect(), m_background);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/image_store.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -13,7 +15,8 @@ class SkinnedWindow : public QWidget
 public:
     SkinnedWindow(const QString& objectName, double widthTwips, double heightTwips, QWidget* parent = nullptr);
 
-    void setBackground(const QPixmap& picture);
+    // The background is drawn at the window's first paint.
+    void setBackground(PictureSource picture);
 
     double leftTwips() const;
     double topTwips() const;
@@ -36,6 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    PictureSource m_backgroundSource;
     QPixmap m_background;
 };
 

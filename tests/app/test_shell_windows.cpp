@@ -232,22 +232,29 @@ void TestShellWindows::desktopEntryOnEveryStart()
     Fixture f;
     const QString entry = desktopEntryPath(f.dataHome);
     const QString icon = desktopIconPath(f.dataHome);
-    QVERIFY(QFile::exists(entry));
+    // Written once the main window is on the screen.
+    QTRY_VERIFY(QFile::exists(entry));
     QVERIFY(QFile::exists(icon));
     QCOMPARE(QImage(icon).size(), QSize(64, 64));
 
-    QFile file(entry);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
+    const auto entryText = [&] {
+        QFile file(entry);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString text = entryText();
     const QString program = f.session->programFilePath();
     QCOMPARE(text, u"[Desktop Entry]\nType=Application\nName=Tallumo\nExec=\"%1\"\nIcon=tallumo\nTerminal=false\n"
                    u"Categories=Office;Finance;\n"_s.arg(QString(program).replace(u"\""_s, u"\\\\\""_s)));
     QVERIFY(text.contains(u"记账 程序, \\\\\"副本\\\\\"/tallumo\""_s));
 
     // A second start replaces the entry: one entry, no leftovers beside it.
+    QFile stale(entry);
+    QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stale.write("[Desktop Entry]\nExec=/elsewhere/tallumo\n");
+    stale.close();
     f.start();
     QVERIFY(f.main()->isVisible());
+    QTRY_COMPARE(entryText(), text);
     QCOMPARE(QDir(f.dataHome + u"/applications"_s).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"tallumo.desktop"_s});
     QCOMPARE(QDir(QFileInfo(icon).path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"tallumo.png"_s});
