@@ -272,8 +272,8 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     // The finder's button sits in the title band, between the title and the close button,
     // where no control of the screen lies.
     m_findButton = new PictureButton(u"Picture5"_s, this);
-    m_findButton->setPictures(images.design(DesignPicture::FindButton),
-                              images.design(DesignPicture::FindButtonPressed));
+    m_findButton->setPictures(images.designSource(DesignPicture::FindButton),
+                              images.designSource(DesignPicture::FindButtonPressed));
     m_findButton->setToolTip(u"查找记录（Ctrl+F）"_s);
     placeTwips(m_findButton, 4020, 210, 840, 270);
 

@@ -61,7 +61,7 @@ void markBad(QLineEdit* field, bool bad)
 FinderWindow::FinderWindow(const LedgerStore& store, const ImageStore& images)
     : SkinnedWindow(u"chazhao"_s, kWidth, kHeight), m_store(store)
 {
-    setBackground(images.backdrop(Backdrop::Finder));
+    setBackground(images.backdropSource(Backdrop::Finder));
     setStyleSheet(kEditingScreenStyle + uR"(
 QLineEdit[bad="true"] { border: 1px solid #c0392b; }
 QTableView { background: white; alternate-background-color: #f3f8ee; border: 1px solid #a9c6a4;
@@ -125,7 +125,7 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
     m_status = addCaption(this, u"FindStatus"_s, QString(), 990, 4935, 6360, 270);
 
     m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.design(DesignPicture::CloseArrow));
+    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
     placeTwips(m_closeButton, 7260, 180, 345, 345);
 
     m_typingPause = new QTimer(this);

@@ -187,7 +187,7 @@ QString droppedFilePath(const QMimeData* mime)
 ImportWindow::ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSideFn save, const ImageStore& images)
     : SkinnedWindow(u"daoru"_s, 760 * 15, 480 * 15), m_store(store), m_ledgerDir(ledgerDir), m_save(std::move(save))
 {
-    setBackground(images.backdrop(Backdrop::Import));
+    setBackground(images.backdropSource(Backdrop::Import));
     setWindowTitle(u"导入账单"_s);
     setAcceptDrops(true);
 
@@ -234,14 +234,14 @@ ImportWindow::ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSid
     placeTwips(m_status, 30 * 15, 420 * 15, 524 * 15, 42 * 15);
 
     m_confirm = new PictureButton(u"ImportConfirm"_s, this);
-    m_confirm->setPictures(images.design(DesignPicture::ConfirmImport),
-                           images.design(DesignPicture::ConfirmImportPressed));
+    m_confirm->setPictures(images.designSource(DesignPicture::ConfirmImport),
+                           images.designSource(DesignPicture::ConfirmImportPressed));
     placeTwips(m_confirm, 572 * 15, 430 * 15, 84 * 15, 22 * 15);
     connect(m_confirm, &PictureButton::clicked, this, &ImportWindow::confirm);
 
     m_cancel = new PictureButton(u"ImportCancel"_s, this);
-    m_cancel->setPictures(images.design(DesignPicture::CancelImport),
-                          images.design(DesignPicture::CancelImportPressed));
+    m_cancel->setPictures(images.designSource(DesignPicture::CancelImport),
+                          images.designSource(DesignPicture::CancelImportPressed));
     placeTwips(m_cancel, 670 * 15, 430 * 15, 64 * 15, 22 * 15);
     connect(m_cancel, &PictureButton::clicked, this, &ImportWindow::cancel);
 

@@ -125,14 +125,14 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     // chart buttons between the title and the close button, the status line over the
     // title's words (hidden while it has nothing to say).
     auto* exportButton = new PictureButton(u"Picture6"_s, this);
-    exportButton->setPictures(images.design(DesignPicture::ExportButton),
-                              images.design(DesignPicture::ExportButtonPressed));
+    exportButton->setPictures(images.designSource(DesignPicture::ExportButton),
+                              images.designSource(DesignPicture::ExportButtonPressed));
     placeTwips(exportButton, 3885, 75, 1050, 240);
     connect(exportButton, &PictureButton::clicked, this, &StatisticsScreen::exportTable);
     m_buttons.append(exportButton);
     auto* chartButton = new PictureButton(u"Picture7"_s, this);
-    chartButton->setPictures(images.design(DesignPicture::ChartButton),
-                             images.design(DesignPicture::ChartButtonPressed));
+    chartButton->setPictures(images.designSource(DesignPicture::ChartButton),
+                             images.designSource(DesignPicture::ChartButtonPressed));
     placeTwips(chartButton, 3885, 360, 1050, 240);
     connect(chartButton, &PictureButton::clicked, this, &StatisticsScreen::showCategoryChart);
     m_buttons.append(chartButton);

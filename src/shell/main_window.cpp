@@ -49,8 +49,8 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
     // Import of payment-app bills: a small button in the free space of the title row,
     // clear of every defined control, and a bill file dropped anywhere on the window.
     m_importButton = new PictureButton(u"ImportBill"_s, this);
-    m_importButton->setPictures(images.design(DesignPicture::ImportButton),
-                                images.design(DesignPicture::ImportButtonPressed));
+    m_importButton->setPictures(images.designSource(DesignPicture::ImportButton),
+                                images.designSource(DesignPicture::ImportButtonPressed));
     m_importButton->setToolTip(u"导入支付宝或微信支付的账单（也可以把账单文件拖到这个窗口上）"_s);
     placeTwips(m_importButton, 2580, 255, 870, 240);
     connect(m_importButton, &PictureButton::clicked, this, &MainWindow::importClicked);
