@@ -254,6 +254,8 @@ FinderWindow* Program::finderWindow()
                 screen->hide();
         }
         connect(m_finder.get(), &FinderWindow::recordChosen, this, &Program::showFoundRecord);
+        m_finder->setExportFolder(m_session.programDir());
+        connect(m_finder.get(), &FinderWindow::importRequested, this, [this] { openImport(); });
     }
     return m_finder.get();
 }

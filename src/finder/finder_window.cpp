@@ -1,6 +1,7 @@
 #include "finder/finder_window.h"
 
 #include "finder/match_list_model.h"
+#include "reports/export_runner.h"
 #include "ui/image_store.h"
 #include "ui/look.h"
 #include "ui/picture_button.h"
@@ -128,6 +129,29 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
     m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
     placeTwips(m_closeButton, 7260, 180, 345, 345);
 
+    // The matches to a spreadsheet, and the bill import, in the title band.
+    m_exportButton = new PictureButton(u"FindExport"_s, this);
+    m_exportButton->setPictures(images.designSource(DesignPicture::ExportButton),
+                                images.designSource(DesignPicture::ExportButtonPressed));
+    m_exportButton->setToolTip(u"把找到的记录导出为表格（xlsx 或 csv）"_s);
+    const QRect exportPlace = spareButtonTwips(0);
+    placeTwips(m_exportButton, exportPlace.x(), exportPlace.y(), 1050, 240);
+    connect(m_exportButton, &PictureButton::clicked, this, &FinderWindow::exportMatches);
+    m_exporter = new ExportRunner(this);
+    connect(m_exporter, &ExportRunner::status, this, [this](const QString& text, const QString& detail) {
+        m_status->setText(text);
+        m_status->setToolTip(detail.isEmpty() ? text : detail);
+    });
+    connect(m_exporter, &ExportRunner::finished, m_exportButton, [this] { m_exportButton->setEnabled(true); });
+
+    auto* importButton = new PictureButton(u"FindImport"_s, this);
+    importButton->setPictures(images.designSource(DesignPicture::ImportButton),
+                              images.designSource(DesignPicture::ImportButtonPressed));
+    importButton->setToolTip(u"导入支付宝、微信支付的账单"_s);
+    const QRect importPlace = spareButtonTwips(1);
+    placeTwips(importButton, importPlace.x(), importPlace.y(), 870, 240);
+    connect(importButton, &PictureButton::clicked, this, &FinderWindow::importRequested);
+
     m_typingPause = new QTimer(this);
     m_typingPause->setSingleShot(true);
     m_typingPause->setInterval(kTypingPauseMs);
@@ -142,6 +166,17 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
 }
 
+void FinderWindow::exportMatches()
+{
+    if (m_exporter->busy())
+        return;
+    RecordPositions positions;
+    positions.income = m_result.of(Side::Income);
+    positions.expense = m_result.of(Side::Expense);
+    if (m_exporter->exportWithDialog(this, m_store, positions, m_exportFolder))
+        m_exportButton->setEnabled(false);
+}
+
 QRect FinderWindow::spareButtonTwips(int slot)
 {
     // In the title band, between the title and the close button.
@@ -150,7 +185,10 @@ QRect FinderWindow::spareButtonTwips(int slot)
 
 void FinderWindow::giveHandCursor(const QCursor& hand)
 {
-    m_closeButton->setCursor(hand);
+    for (const char* name : {"Picture1", "FindExport", "FindImport"}) {
+        if (auto* button = findChild<PictureButton*>(QLatin1StringView(name)))
+            button->setCursor(hand);
+    }
 }
 
 void FinderWindow::chooseSide(SideChoice side)

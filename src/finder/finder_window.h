@@ -5,6 +5,7 @@
 
 #include <QRect>
 
+class ExportRunner;
 class ImageStore;
 class MatchListModel;
 class PictureButton;
@@ -24,7 +25,7 @@ class FinderWindow : public SkinnedWindow
 public:
     FinderWindow(const LedgerStore& store, const ImageStore& images);
 
-    // Puts the hand cursor onto the close button.
+    // Puts the hand cursor onto the picture buttons.
     void giveHandCursor(const QCursor& hand);
     // The side FindSide shows: the side of the screen the finder first opens from.
     void chooseSide(SideChoice side);
@@ -38,15 +39,19 @@ public:
     // The current matches: each side's record positions in table order, with their
     // counts and sums. Empty while the fields cannot be searched.
     const SearchResult& matches() const { return m_result; }
-    // Where two more picture buttons of the finder go (for actions on the matches),
-    // in twips of the window, left to right. Nothing is placed there yet.
+    // Where the two picture buttons of the title band go (导出表格, 导入账单), in twips
+    // of the window, left to right.
     static QRect spareButtonTwips(int slot);
+    // The folder the export's save dialog starts in: the program directory.
+    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
 
 Q_SIGNALS:
     // A double-click or Enter on a row: show this record on its entry screen.
     void recordChosen(Side side, int position);
     // After every search, with the new matches.
     void matchesChanged();
+    // FindImport was clicked: open the bill import.
+    void importRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +61,8 @@ protected:
 private:
     SearchFields typedFields() const;
     void chooseRow(const QModelIndex& index);
+    // FindExport: the matches to a spreadsheet file, the outcome in FindStatus.
+    void exportMatches();
 
     const LedgerStore& m_store;
     RecordTextIndex m_texts;
@@ -70,6 +77,9 @@ private:
     QTableView* m_list;
     QLabel* m_status;
     PictureButton* m_closeButton;
+    PictureButton* m_exportButton;
+    ExportRunner* m_exporter;
+    QString m_exportFolder;
     // Typing waits for a pause before it searches.
     QTimer* m_typingPause;
     // No search has run yet, or the ledger changed while the finder was hidden: search

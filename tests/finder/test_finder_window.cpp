@@ -1,4 +1,5 @@
 #include "gui_support.h"
+#include "test_files.h"
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
@@ -6,6 +7,7 @@
 #include "base/clock.h"
 #include "entry/entry_screen.h"
 #include "finder/finder_window.h"
+#include "reports/export_runner.h"
 #include "reports/statistics_screen.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -87,6 +90,37 @@ class TestFinderWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // FindExport writes exactly the matches to the chosen file and says so in FindStatus,
+    // without touching a ledger file; FindImport asks for the bill import.
+    void exportAndImportFromTheMatches()
+    {
+        Fixture f;
+        f.open(Side::Income);
+        QTest::keyClick(f.program->entryScreen(Side::Income), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(control<QComboBox>(f.finder(), u"FindSide"_s)->currentText(), u"收入"_s);
+        control<QComboBox>(f.finder(), u"FindSide"_s)->setCurrentIndex(0);
+        f.search(u"FindText"_s, u"午饭"_s);
+        QCOMPARE(f.rows(), 3);
+        const QByteArray ledgerBefore = fileBytes(f.dir.filePath(u"sz.ini"_s)) + fileBytes(f.dir.filePath(u"zc.ini"_s));
+
+        const QString path = f.dir.filePath(u"午饭.csv"_s);
+        setSaveDialogHook([path](const QString&) { return path; });
+        QTest::mouseClick(control(f.finder(), u"FindExport"_s), Qt::LeftButton);
+        setSaveDialogHook({});
+        QVERIFY(QTest::qWaitFor([&] { return f.status().startsWith(u"已导出 3 条记录"_s); }, 20000));
+        const QByteArray csv = fileBytes(path);
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(csv.count("\r\n"), 4);
+        for (const QString& line : {u"20050220,收入,90,兼职,午饭时间的家教\r\n"_s, u"20050102,支出,50,餐饮,午饭\r\n"_s,
+                                    u"20050302,支出,12,餐饮,午饭\r\n"_s})
+            QVERIFY2(csv.contains(line.toUtf8()), csv.constData());
+        QCOMPARE(fileBytes(f.dir.filePath(u"sz.ini"_s)) + fileBytes(f.dir.filePath(u"zc.ini"_s)), ledgerBefore);
+
+        QSignalSpy importAsked(f.finder(), &FinderWindow::importRequested);
+        QTest::mouseClick(control(f.finder(), u"FindImport"_s), Qt::LeftButton);
+        QCOMPARE(importAsked.count(), 1);
+    }
+
     // Picture5 lies where no control of the entry screen lies, and opens the finder on the
     // screen's side with empty fields and every record of that side listed.
     void picture5OpensOnItsSide()
