@@ -1,12 +1,12 @@
 #include "import/xlsx_sheet.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
+#include <unzip.h>
 
-#include <QBuffer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -15,34 +15,111 @@ namespace {
 // No part of a bill's workbook comes near this when unpacked.
 constexpr qint64 kMaxPartBytes = 512LL * 1024 * 1024;
 
-// Reads one part of the zip whole; nothing when it is missing or too big.
-std::optional<QByteArray> readPart(QuaZip& zip, const QString& name, QString& error)
+// The workbook's bytes as a file for minizip's unzip: it reads them where they lie.
+struct MemoryFile
 {
-    if (!zip.setCurrentFile(name))
+    const QByteArray* bytes = nullptr;
+    ZPOS64_T pos = 0;
+};
+
+voidpf ZCALLBACK memoryOpen(voidpf opaque, const void*, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    static_cast<MemoryFile*>(opaque)->pos = 0;
+    return opaque;
+}
+
+uLong ZCALLBACK memoryRead(voidpf, voidpf stream, void* buf, uLong size)
+{
+    auto* file = static_cast<MemoryFile*>(stream);
+    const auto total = ZPOS64_T(file->bytes->size());
+    const ZPOS64_T n = file->pos < total ? std::min<ZPOS64_T>(size, total - file->pos) : 0;
+    std::copy_n(file->bytes->constData() + file->pos, n, static_cast<char*>(buf));
+    file->pos += n;
+    return uLong(n);
+}
+
+uLong ZCALLBACK memoryWrite(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream)
+{
+    return static_cast<MemoryFile*>(stream)->pos;
+}
+
+long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* file = static_cast<MemoryFile*>(stream);
+    const auto total = ZPOS64_T(file->bytes->size());
+    ZPOS64_T base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = file->pos;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = total;
+        break;
+    default:
+        return -1;
+    }
+    if (offset > total - base)
+        return -1;
+    file->pos = base + offset;
+    return 0;
+}
+
+int ZCALLBACK memoryClose(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZCALLBACK memoryError(voidpf, voidpf)
+{
+    return 0;
+}
+
+struct ZipCloser
+{
+    void operator()(unzFile zip) const { unzClose(zip); }
+};
+using Zip = std::unique_ptr<std::remove_pointer_t<unzFile>, ZipCloser>;
+
+// Reads one part of the zip whole; nothing when it is missing or too big.
+std::optional<QByteArray> readPart(unzFile zip, const QString& name, QString& error)
+{
+    constexpr int kCaseSensitive = 1;
+    if (unzLocateFile(zip, name.toUtf8().constData(), kCaseSensitive) != UNZ_OK)
         return std::nullopt;
-    QuaZipFile part(&zip);
-    if (!part.open(QIODevice::ReadOnly)) {
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
         error = u"工作簿中的 %1 无法解开"_s.arg(name);
         return std::nullopt;
     }
     QByteArray bytes;
     char buffer[65536];
     for (;;) {
-        const qint64 n = part.read(buffer, sizeof buffer);
+        const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
         if (n < 0) {
+            unzCloseCurrentFile(zip);
             error = u"工作簿中的 %1 已损坏"_s.arg(name);
             return std::nullopt;
         }
         if (n == 0)
             break;
         if (bytes.size() + n > kMaxPartBytes) {
+            unzCloseCurrentFile(zip);
             error = u"工作簿中的 %1 解开后太大"_s.arg(name);
             return std::nullopt;
         }
         bytes.append(buffer, n);
     }
-    part.close();
-    if (part.getZipError() != UNZ_OK) {
+    // Closing after the last byte checks the part's CRC.
+    if (unzCloseCurrentFile(zip) != UNZ_OK) {
         error = u"工作簿中的 %1 已损坏"_s.arg(name);
         return std::nullopt;
     }
@@ -95,7 +172,7 @@ int columnOf(QStringView ref)
 }
 
 // The first sheet's part name, as the workbook and its relations name it.
-QString firstSheetPart(QuaZip& zip, QString& error)
+QString firstSheetPart(unzFile zip, QString& error)
 {
     const auto workbook = readPart(zip, u"xl/workbook.xml"_s, error);
     const auto rels = readPart(zip, u"xl/_rels/workbook.xml.rels"_s, error);
@@ -130,19 +207,27 @@ QString firstSheetPart(QuaZip& zip, QString& error)
 SheetRead readXlsxFirstSheet(const QByteArray& bytes)
 {
     SheetRead out;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip)) {
+    MemoryFile file{&bytes, 0};
+    zlib_filefunc64_def io{};
+    io.zopen64_file = memoryOpen;
+    io.zread_file = memoryRead;
+    io.zwrite_file = memoryWrite;
+    io.ztell64_file = memoryTell;
+    io.zseek64_file = memorySeek;
+    io.zclose_file = memoryClose;
+    io.zerror_file = memoryError;
+    io.opaque = &file;
+    const Zip zip(unzOpen2_64("", &io));
+    if (!zip) {
         out.error = u"这个 XLSX 文件无法打开，可能已损坏。"_s;
         return out;
     }
     QString error;
-    const QString sheetName = firstSheetPart(zip, error);
+    const QString sheetName = firstSheetPart(zip.get(), error);
     QStringList strings;
-    if (const auto shared = readPart(zip, u"xl/sharedStrings.xml"_s, error))
+    if (const auto shared = readPart(zip.get(), u"xl/sharedStrings.xml"_s, error))
         strings = sharedStrings(*shared);
-    const auto sheet = readPart(zip, sheetName, error);
+    const auto sheet = readPart(zip.get(), sheetName, error);
     if (!sheet) {
         out.error = error.isEmpty() ? u"这个 XLSX 文件里没有工作表。"_s : error;
         return out;

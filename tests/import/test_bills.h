@@ -3,14 +3,14 @@
 // Bills written by the tests themselves, from the column lists of each format: preamble
 // lines, the header row, the payment rows, and a closing line of dashes with notes.
 
-#include <quazip.h>
-#include <quazipfile.h>
+#include <zip.h>
 
-#include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringEncoder>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace testbills {
 
@@ -184,23 +184,27 @@ inline QByteArray weChatXlsx(const QList<Payment>& payments)
                          u"Target=\"worksheets/bill.xml\"/>"
                          u"</Relationships>"_s;
 
-    QByteArray zipBytes;
-    QBuffer buffer(&zipBytes);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdCreate);
+    // minizip writes the workbook to a file, which then is read back as bytes.
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(u"bill.xlsx"_s);
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return {};
     auto add = [&](const QString& name, const QString& text) {
-        QuaZipFile f(&zip);
-        f.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
-        f.write(text.toUtf8());
-        f.close();
+        const QByteArray data = text.toUtf8();
+        zipOpenNewFileInZip64(zip, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0);
+        zipWriteInFileInZip(zip, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(zip);
     };
     add(u"[Content_Types].xml"_s, u"<?xml version=\"1.0\"?><Types/>"_s);
     add(u"xl/workbook.xml"_s, workbook);
     add(u"xl/_rels/workbook.xml.rels"_s, rels);
     add(u"xl/sharedStrings.xml"_s, strings);
     add(u"xl/worksheets/bill.xml"_s, sheet);
-    zip.close();
-    return zipBytes;
+    zipClose(zip, nullptr);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace testbills

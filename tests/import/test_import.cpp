@@ -129,14 +129,21 @@ void TestImport::readsEachFormat()
 
 void TestImport::refusesWhatIsNoBill()
 {
+    const QByteArray workbook = weChatXlsx({pay(QString(), u"5.00"_s)});
+    QByteArray damaged = workbook; // one packed byte of the sheet flipped: fails its check
+    const qsizetype sheetData = damaged.indexOf("xl/worksheets/bill.xml") + 22;
+    damaged[sheetData + 8] = char(damaged[sheetData + 8] ^ 0x5a);
     for (const QByteArray& bytes : {QByteArray(), QByteArray("a,b,c\n1,2,3\n"), QByteArray("PK\x03\x04garbage"),
-                                    encodeAs(u"交易时间,交易对方,金额\n"_s, QStringConverter::Utf8)}) {
+                                    workbook.left(workbook.size() - 30), // cut short: no zip directory
+                                    damaged, encodeAs(u"交易时间,交易对方,金额\n"_s, QStringConverter::Utf8)}) {
         const BillRead read = readBytes(bytes, bytes.startsWith("PK") ? u"x.xlsx"_s : u"x.csv"_s);
         QVERIFY(!read.bill);
         QVERIFY(!read.error.isEmpty());
         if (!bytes.startsWith("PK")) {
             for (const QString& name : {u"支付宝电脑版"_s, u"支付宝手机"_s, u"微信支付"_s})
                 QVERIFY2(read.error.contains(name), qPrintable(read.error));
+        } else {
+            QVERIFY2(read.error.contains(u"损坏"_s), qPrintable(read.error));
         }
     }
 }
