@@ -116,6 +116,8 @@ private Q_SLOTS:
             QVERIFY2(csv.contains(line.toUtf8()), csv.constData());
         QCOMPARE(fileBytes(f.dir.filePath(u"sz.ini"_s)) + fileBytes(f.dir.filePath(u"zc.ini"_s)), ledgerBefore);
 
+        // The program answers with a modal file dialog; here only the request is seen.
+        QObject::disconnect(f.finder(), &FinderWindow::importRequested, f.program.get(), nullptr);
         QSignalSpy importAsked(f.finder(), &FinderWindow::importRequested);
         QTest::mouseClick(control(f.finder(), u"FindImport"_s), Qt::LeftButton);
         QCOMPARE(importAsked.count(), 1);
