@@ -193,7 +193,7 @@ void BM_CategorySums(benchmark::State& state)
 }
 
 // The first step of every start: the lock taken, the 20 ledger folders searched for
-// leftovers, the 83 files of a complete installation checked; the lock released.
+// leftovers, the files of a complete installation checked; the lock released.
 void BM_ClaimInstallation(benchmark::State& state)
 {
     QTemporaryDir dir;

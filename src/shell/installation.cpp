@@ -2,6 +2,7 @@
 
 #include "accounts/account_file.h"
 #include "base/file_replace.h"
+#include "import/bill_import.h"
 #include "ledger/ledger_files.h"
 #include "shell/settings.h"
 
@@ -85,6 +86,8 @@ QStringList installationFiles(const QString& programDir)
     for (const QString& ledgerDir : ledgerDirectories(programDir)) {
         for (LedgerFile file : kLedgerFiles)
             files.append(QDir(ledgerDir).filePath(ledgerFileName(file)));
+        files.append(QDir(ledgerDir).filePath(ImportMemory::numbersFileName()));
+        files.append(QDir(ledgerDir).filePath(ImportMemory::categoriesFileName()));
     }
     return files;
 }
@@ -106,6 +109,9 @@ QStringList removeSaveLeftovers(const QString& programDir)
         QStringList names;
         for (LedgerFile file : kLedgerFiles)
             names.append(ledgerFileName(file));
+        // The bill import's memory of imported order numbers and category choices.
+        names.append(ImportMemory::numbersFileName());
+        names.append(ImportMemory::categoriesFileName());
         if (ledgerDir == programDir)
             names.append(u"user.ini"_s);
         const QDir dir(ledgerDir);

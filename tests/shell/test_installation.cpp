@@ -126,6 +126,7 @@ void TestInstallation::saveLeftovers_data()
     QTest::newRow("income records") << u".sz.ini.tallumo-save-MsaKz1"_s << u"file"_s << true;
     QTest::newRow("account file") << u".user.ini.tallumo-save-abcdef"_s << u"file"_s << true;
     QTest::newRow("account directory") << u"user/user19/.zclb.ini.tallumo-save-QWERTY"_s << u"file"_s << true;
+    QTest::newRow("import memory") << u"user/user3/.imported_orders.txt.tallumo-save-Ab12Cd"_s << u"file"_s << true;
     QTest::newRow("five characters") << u".sz.ini.tallumo-save-MsaKz"_s << u"file"_s << false;
     QTest::newRow("seven characters") << u".sz.ini.tallumo-save-MsaKzFx"_s << u"file"_s << false;
     QTest::newRow("not hidden") << u"sz.ini.tallumo-save-MsaKzF"_s << u"file"_s << false;
