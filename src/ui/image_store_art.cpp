@@ -416,13 +416,10 @@ void paintRow(QPainter& p, const QRectF& r, const Scheme& s)
     p.drawRoundedRect(QRectF(r.left() + 2.5, r.top() + 5, 2.5, r.height() - 10), 1.2, 1.2);
 }
 
-// The bottom frame of the entry screens and the category editor: a small 提示 tag at the
-// left, the rest left plain for the status line.
-void paintHintFrame(QPainter& p, const Scheme& s)
+// A frame for a status line: a small tag with its word at the left, the rest left plain.
+void paintTaggedFrame(QPainter& p, const Scheme& s, const QRectF& frame, const QRectF& tag, const QString& word)
 {
-    const QRectF frame(24, 226, 325, 33);
     paintPanel(p, frame, s.line);
-    const QRectF tag(29, 233.5, 30, 18);
     QLinearGradient g(tag.topLeft(), tag.bottomLeft());
     g.setColorAt(0, s.accent.lighter(112));
     g.setColorAt(1, s.accentDark);
@@ -431,7 +428,13 @@ void paintHintFrame(QPainter& p, const Scheme& s)
     p.drawRoundedRect(tag, 4, 4);
     p.setPen(kWhite);
     p.setFont(cjk(11, true));
-    textCentred(p, tag.center(), u"提示"_s);
+    textCentred(p, tag.center(), word);
+}
+
+// The bottom frame of the entry screens and the category editor, tagged 提示.
+void paintHintFrame(QPainter& p, const Scheme& s)
+{
+    paintTaggedFrame(p, s, QRectF(24, 226, 325, 33), QRectF(29, 233.5, 30, 18), u"提示"_s);
 }
 
 // A group panel with a vertical caption band along its left edge.
@@ -922,18 +925,7 @@ void drawFinder(QPainter& p)
     paintRow(p, QRectF(24, 52, 472, 30), s);
     paintRow(p, QRectF(24, 84, 472, 30), s);
 
-    const QRectF frame(24, 322, 472, 30);
-    paintPanel(p, frame, s.line);
-    const QRectF tag(29, 328, 30, 18);
-    QLinearGradient g(tag.topLeft(), tag.bottomLeft());
-    g.setColorAt(0, s.accent.lighter(112));
-    g.setColorAt(1, s.accentDark);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(tag, 4, 4);
-    p.setPen(kWhite);
-    p.setFont(cjk(11, true));
-    textCentred(p, tag.center(), u"结果"_s);
+    paintTaggedFrame(p, s, QRectF(24, 322, 472, 30), QRectF(29, 328, 30, 18), u"结果"_s);
 }
 
 // The bill import: the preview list in its frame, the status line's panel below it.
