@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -15,12 +17,13 @@ namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
 
-// Reads one file in chunks so the caller can show progress; a missing file is empty.
-// Only a regular file is read, so a pipe or a device can neither hang nor flood the load.
-// The chunks go straight into one buffer of the file's size, which is not zero-filled
-// first; a file that grows meanwhile is read on to its end, one that shrinks to its end.
-std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, qint64& done, qint64 total,
-                                    const LoadProgress& progress)
+// Reads one file in chunks; a missing file is empty. Each chunk read is added to `done`
+// and, if given, reported through `progress`. Only a regular file is read, so a pipe or a
+// device can neither hang nor flood the load. The chunks go straight into one buffer of
+// the file's size, which is not zero-filled first; a file that grows meanwhile is read on
+// to its end, one that shrinks to its end.
+std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, std::atomic<qint64>& done,
+                                    const std::function<void()>& progress)
 {
     QFile file(path);
     if (!file.exists())
@@ -42,7 +45,7 @@ std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, qint
         filled += n;
         done += n;
         if (progress)
-            progress(qMin(done, total), total);
+            progress();
     }
     bytes.truncate(filled);
     if (filled > kMaxReadBytes)
@@ -50,6 +53,28 @@ std::optional<QString> readInChunks(const QString& path, QByteArray& bytes, qint
     if (file.error() != QFileDevice::NoError)
         return fileErrorText(u"读取账本文件"_s, path, errno, QString());
     return std::nullopt;
+}
+
+// One file of the ledger as read: its bytes ready for parsing, or why it could not be read.
+struct ReadFile
+{
+    std::optional<QString> error;
+    PreparedBytes prepared;
+    RecordTable records; // filled for a record file
+};
+
+ReadFile readLedgerFile(const QString& path, bool records, std::atomic<qint64>& done,
+                        const std::function<void()>& progress)
+{
+    ReadFile out;
+    QByteArray raw;
+    out.error = readInChunks(path, raw, done, progress);
+    if (out.error)
+        return out;
+    out.prepared = prepareLedgerBytes(std::move(raw));
+    if (records)
+        out.records = RecordTable::fromFileBytes(out.prepared.bytes);
+    return out;
 }
 
 QString utf8Notice(const QString& path)
@@ -71,36 +96,57 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress)
         if (info.isFile())
             total += info.size();
     }
-    qint64 done = 0;
+    std::atomic<qint64> done = 0;
     if (progress)
         progress(0, total);
+    const std::function<void()> report = [&] {
+        if (progress)
+            progress(qMin(done.load(), total), total);
+    };
 
+    // The two record files are the bulk of the work and independent of each other: the
+    // expense file is read and walked on a second thread while this one does the rest
+    // and reports the progress of both.
+    ReadFile expense;
+    std::thread expenseReader([&] {
+        expense = readLedgerFile(dir.filePath(ledgerFileName(LedgerFile::Expense)), true, done, {});
+    });
+    ReadFile others[3];
+    for (int i = 1; i < 4; ++i) {
+        others[i - 1] = readLedgerFile(dir.filePath(ledgerFileName(order[i])), order[i] == LedgerFile::Income,
+                                       done, report);
+        if (others[i - 1].error)
+            break;
+    }
+    expenseReader.join();
+
+    // What the files hold, in the order above; the first file that cannot be read is the
+    // one reported.
     LoadOutcome out;
-    for (LedgerFile f : order) {
-        const QString path = dir.filePath(ledgerFileName(f));
-        QByteArray raw;
-        if (auto err = readInChunks(path, raw, done, total, progress)) {
-            out.error = err;
+    for (int i = 0; i < 4; ++i) {
+        ReadFile& file = i == 0 ? expense : others[i - 1];
+        if (file.error) {
+            out.error = file.error;
             return out;
         }
-        PreparedBytes prepared = prepareLedgerBytes(std::move(raw));
-        if (prepared.wasUtf8)
-            out.notices.append(utf8Notice(path));
-        switch (f) {
+        if (file.prepared.wasUtf8)
+            out.notices.append(utf8Notice(dir.filePath(ledgerFileName(order[i]))));
+        switch (order[i]) {
         case LedgerFile::Expense:
         case LedgerFile::Income:
-            out.store.table(f == LedgerFile::Income ? Side::Income : Side::Expense) =
-                RecordTable::fromFileBytes(prepared.bytes);
+            out.store.table(order[i] == LedgerFile::Income ? Side::Income : Side::Expense) = std::move(file.records);
             break;
         case LedgerFile::IncomeCategories:
         case LedgerFile::ExpenseCategories: {
-            const Side side = f == LedgerFile::IncomeCategories ? Side::Income : Side::Expense;
-            out.store.categorySource(side) = parseCategoryBytes(prepared.bytes);
+            const Side side = order[i] == LedgerFile::IncomeCategories ? Side::Income : Side::Expense;
+            out.store.categorySource(side) = parseCategoryBytes(file.prepared.bytes);
             out.store.categories(side) = out.store.categorySource(side).texts;
             break;
         }
         }
     }
+    if (progress)
+        progress(total, total);
     return out;
 }
 
