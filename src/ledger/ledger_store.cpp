@@ -108,13 +108,12 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress)
     // expense file is read and walked on a second thread while this one does the rest
     // and reports the progress of both.
     ReadFile expense;
-    std::thread expenseReader([&] {
-        expense = readLedgerFile(dir.filePath(ledgerFileName(LedgerFile::Expense)), true, done, {});
-    });
+    std::thread expenseReader(
+        [&] { expense = readLedgerFile(dir.filePath(ledgerFileName(LedgerFile::Expense)), true, done, {}); });
     ReadFile others[3];
     for (int i = 1; i < 4; ++i) {
-        others[i - 1] = readLedgerFile(dir.filePath(ledgerFileName(order[i])), order[i] == LedgerFile::Income,
-                                       done, report);
+        others[i - 1] =
+            readLedgerFile(dir.filePath(ledgerFileName(order[i])), order[i] == LedgerFile::Income, done, report);
         if (others[i - 1].error)
             break;
     }
