@@ -185,6 +185,49 @@ std::int32_t amountFromLineBytes(QByteArrayView line)
 // Record positions are held in 32 bits: every file read is at most kMaxReadBytes.
 static_assert(kMaxReadBytes <= std::numeric_limits<std::uint32_t>::max());
 
+RecordTable::Entry RecordTable::encode(const Layout& layout, std::int32_t amount, bool typed)
+{
+    Entry e;
+    e.amount = amount;
+    e.flags = typed ? kTyped : 0;
+    bool fits = true;
+    for (int k = 0; k < kRecordLines && fits; ++k) {
+        const std::uint64_t end = std::uint64_t(layout.offset[k]) + layout.length[k];
+        fits = end <= std::numeric_limits<std::uint16_t>::max();
+        if (fits && k + 1 < kRecordLines)
+            fits =
+                layout.offset[k + 1] >= end && layout.offset[k + 1] - end <= std::numeric_limits<std::uint8_t>::max();
+        if (fits) {
+            e.end[k] = std::uint16_t(end);
+            if (k + 1 < kRecordLines)
+                e.gap[k] = std::uint8_t(layout.offset[k + 1] - end);
+        }
+    }
+    if (layout.offset[0] != 0 || !fits) {
+        e = Entry();
+        e.amount = amount;
+        e.flags = std::uint8_t((typed ? kTyped : 0) | kWide);
+        e.begin = std::uint32_t(m_wide.size());
+        m_wide.push_back(layout);
+        return e;
+    }
+    e.begin = layout.begin;
+    return e;
+}
+
+RecordTable::Layout RecordTable::layout(const Entry& e) const
+{
+    if (e.flags & kWide)
+        return m_wide[e.begin];
+    Layout l;
+    l.begin = e.begin;
+    for (int k = 0; k < kRecordLines; ++k) {
+        l.offset[k] = k == 0 ? 0 : std::uint32_t(e.end[k - 1]) + e.gap[k - 1];
+        l.length[k] = e.end[k] - l.offset[k];
+    }
+    return l;
+}
+
 RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
 {
     RecordTable table;
@@ -202,25 +245,37 @@ RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
     bool lastEmpty = false;
     bool secondLastEmpty = false;
     LineWalker walker(bytes);
-    Entry* entry = nullptr;
+    Layout current;
+    std::int32_t amount = 0;
+    const auto size = std::uint32_t(bytes.size());
     while (!walker.done()) {
         const LineSpan span = walker.next();
         const int k = int(lineCount % kRecordLines);
-        if (k == 0) {
-            entry = &table.m_entries.emplace_back();
-            entry->begin = std::uint32_t(span.start);
-        }
-        entry->setOffset(k, std::uint32_t(span.start - entry->begin));
-        entry->length[k] = std::uint32_t(span.length);
+        if (k == 0)
+            current.begin = std::uint32_t(span.start);
+        current.offset[k] = std::uint32_t(span.start) - current.begin;
+        current.length[k] = std::uint32_t(span.length);
         if (k == int(RecordField::Amount)) {
-            entry->amount = amountFromLineBytes(QByteArrayView(bytes.constData() + span.start, span.length));
-            table.m_total += entry->amount;
+            amount = amountFromLineBytes(QByteArrayView(bytes.constData() + span.start, span.length));
+            table.m_total += amount;
+        }
+        if (k == kRecordLines - 1) {
+            table.m_entries.push_back(table.encode(current, amount, false));
+            amount = 0;
         }
         ++lineCount;
         secondLastEmpty = lastEmpty;
         lastEmpty = span.length == 0;
         if (!lastEmpty)
             withText = lineCount;
+    }
+    // A started record: the lines it lacks are empty, at the end of the file.
+    if (lineCount % kRecordLines != 0) {
+        for (int k = int(lineCount % kRecordLines); k < kRecordLines; ++k) {
+            current.offset[k] = size - current.begin;
+            current.length[k] = 0;
+        }
+        table.m_entries.push_back(table.encode(current, amount, false));
     }
     const qsizetype entryLines = (lineCount >= 2 && lastEmpty && secondLastEmpty && (lineCount - 2) % kRecordLines == 0)
                                      ? lineCount - 2
@@ -230,11 +285,19 @@ RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
     // The lines a partial last record lacks are empty, at the end of the file.
     if (entryLines % kRecordLines != 0) {
         Entry& last = table.m_entries.back();
+        Layout l = table.layout(last);
         for (int k = int(entryLines % kRecordLines); k < kRecordLines; ++k) {
-            last.setOffset(k, std::uint32_t(bytes.size() - last.begin));
-            last.length[k] = 0;
+            l.offset[k] = size - l.begin;
+            l.length[k] = 0;
         }
+        last = table.encode(l, last.amount, false);
     }
+    // Wide layouts of entries cut off above.
+    std::uint32_t wideKept = 0;
+    for (const Entry& e : table.m_entries)
+        if (e.flags & kWide)
+            wideKept = e.begin + 1;
+    table.m_wide.resize(wideKept);
     return table;
 }
 
@@ -250,9 +313,13 @@ RecordTable RecordTable::fromRecords(const std::vector<Record>& records)
 QByteArrayView RecordTable::lineBytes(int i, RecordField field) const
 {
     const Entry& e = m_entries[size_t(i)];
-    const QByteArray& buffer = e.typed ? m_typed : m_source;
     const int k = int(field);
-    return QByteArrayView(buffer.constData() + e.begin + e.offset(k), qsizetype(e.length[k]));
+    if (e.flags & kWide) [[unlikely]] {
+        const Layout& l = m_wide[e.begin];
+        return QByteArrayView(buffer(e).constData() + l.begin + l.offset[k], qsizetype(l.length[k]));
+    }
+    const std::uint32_t start = k == 0 ? 0 : std::uint32_t(e.end[k - 1]) + e.gap[k - 1];
+    return QByteArrayView(buffer(e).constData() + e.begin + start, qsizetype(e.end[k] - start));
 }
 
 QString RecordTable::text(int i, RecordField field) const
@@ -276,18 +343,16 @@ std::vector<Record> RecordTable::allRecords() const
 
 RecordTable::Entry RecordTable::entryFor(const RecordLines& lines, std::int32_t amount)
 {
-    Entry entry;
-    entry.typed = true;
-    entry.begin = std::uint32_t(m_typed.size());
-    entry.amount = amount;
+    Layout l;
+    l.begin = std::uint32_t(m_typed.size());
     std::uint32_t at = 0;
     for (int k = 0; k < kRecordLines; ++k) {
-        entry.setOffset(k, at);
-        entry.length[k] = std::uint32_t(lines[size_t(k)].size());
-        at += entry.length[k];
+        l.offset[k] = at;
+        l.length[k] = std::uint32_t(lines[size_t(k)].size());
+        at += l.length[k];
         m_typed += lines[size_t(k)];
     }
-    return entry;
+    return encode(l, amount, true);
 }
 
 void RecordTable::append(const RecordLines& lines, std::int32_t amount)
@@ -302,8 +367,20 @@ void RecordTable::replace(int i, const RecordLines& lines, std::int32_t amount)
     const RecordLines copy{
         QByteArray(lines[0].constData(), lines[0].size()), QByteArray(lines[1].constData(), lines[1].size()),
         QByteArray(lines[2].constData(), lines[2].size()), QByteArray(lines[3].constData(), lines[3].size())};
-    m_total += qint64(amount) - m_entries[size_t(i)].amount;
-    m_entries[size_t(i)] = entryFor(copy, amount);
+    const Entry old = m_entries[size_t(i)];
+    Entry e = entryFor(copy, amount);
+    // Each wide layout belongs to one entry: the new one takes the old one's place.
+    if (old.flags & kWide) {
+        if (e.flags & kWide) {
+            m_wide[old.begin] = m_wide.back();
+            m_wide.pop_back();
+            e.begin = old.begin;
+        } else if (old.begin + 1 == m_wide.size()) {
+            m_wide.pop_back();
+        }
+    }
+    m_total += qint64(amount) - old.amount;
+    m_entries[size_t(i)] = e;
 }
 
 std::optional<QString> RecordTable::appendRecord(const Record& record)
@@ -321,15 +398,20 @@ std::optional<QString> RecordTable::appendRecord(const Record& record)
 
 void RecordTable::removeLast()
 {
-    m_total -= m_entries.back().amount;
+    const Entry old = m_entries.back();
+    m_total -= old.amount;
     m_entries.pop_back();
+    if ((old.flags & kWide) && old.begin + 1 == m_wide.size())
+        m_wide.pop_back();
 }
 
 QByteArray RecordTable::fileBytes() const
 {
     qsizetype size = 2;
-    for (const Entry& e : m_entries)
-        size += qsizetype(e.length[0]) + e.length[1] + e.length[2] + e.length[3] + 8;
+    for (const Entry& e : m_entries) {
+        const Layout l = layout(e);
+        size += qsizetype(l.length[0]) + l.length[1] + l.length[2] + l.length[3] + 8;
+    }
     QByteArray bytes(size, Qt::Uninitialized);
     char* out = bytes.data();
     const char* source = m_source.constData();
@@ -344,28 +426,29 @@ QByteArray RecordTable::fileBytes() const
         runBegin = runEnd = 0;
     };
     for (const Entry& e : m_entries) {
-        if (!e.typed) {
+        const Layout l = layout(e);
+        if (!(e.flags & kTyped)) {
             bool crLf = true;
             for (int k = 0; k < kRecordLines && crLf; ++k) {
-                const qsizetype end = qsizetype(e.begin) + e.offset(k) + e.length[k];
-                const qsizetype next = k + 1 < kRecordLines ? qsizetype(e.begin) + e.offset(k + 1) : end + 2;
+                const qsizetype end = qsizetype(l.begin) + l.offset[k] + l.length[k];
+                const qsizetype next = k + 1 < kRecordLines ? qsizetype(l.begin) + l.offset[k + 1] : end + 2;
                 crLf = next == end + 2 && end + 2 <= sourceSize && source[end] == '\r' && source[end + 1] == '\n';
             }
             if (crLf) {
-                const qsizetype end = qsizetype(e.begin) + e.offset(3) + e.length[3] + 2;
-                if (runEnd != e.begin) {
+                const qsizetype end = qsizetype(l.begin) + l.offset[3] + l.length[3] + 2;
+                if (runEnd != l.begin) {
                     flushRun();
-                    runBegin = e.begin;
+                    runBegin = l.begin;
                 }
                 runEnd = end;
                 continue;
             }
         }
         flushRun();
-        const char* base = (e.typed ? m_typed : m_source).constData() + e.begin;
+        const char* base = buffer(e).constData() + l.begin;
         for (int k = 0; k < kRecordLines; ++k) {
-            std::memcpy(out, base + e.offset(k), e.length[k]);
-            out += e.length[k];
+            std::memcpy(out, base + l.offset[k], l.length[k]);
+            out += l.length[k];
             *out++ = '\r';
             *out++ = '\n';
         }

@@ -91,28 +91,38 @@ public:
     QByteArray fileBytes() const;
 
 private:
-    // 40 bytes a record: a file read is at most kMaxReadBytes, so positions fit 32 bits.
+    // Where a record's four lines lie in its buffer: line k spans begin + offset[k] to
+    // begin + offset[k] + length[k]. Positions fit 32 bits: a file read is at most
+    // kMaxReadBytes.
+    struct Layout
+    {
+        std::uint32_t begin = 0;
+        std::uint32_t offset[kRecordLines]{};
+        std::uint32_t length[kRecordLines]{};
+    };
+    // 20 bytes a record. Nearly every record is short: its lines end within 64 KiB of its
+    // start and are separated by at most 255 line-end bytes, which `end` and `gap` hold.
+    // Any other record is wide: its layout lies in m_wide, at index `begin`.
     struct Entry
     {
-        std::uint32_t begin = 0;                 // first byte of the record in its buffer
-        std::uint32_t later[kRecordLines - 1]{}; // the start of lines 1 to 3, from begin
-        std::uint32_t length[kRecordLines]{};    // each line's length, without its line end
+        std::uint32_t begin = 0; // first byte of the record in its buffer, or its m_wide index
         std::int32_t amount = 0;
-        bool typed = false; // the lines lie in m_typed rather than in m_source
-
-        // Line k's start, from begin (line 0 starts at begin).
-        std::uint32_t offset(int k) const { return k == 0 ? 0 : later[k - 1]; }
-        void setOffset(int k, std::uint32_t at)
-        {
-            if (k > 0)
-                later[k - 1] = at;
-        }
+        std::uint16_t end[kRecordLines]{};    // the end of line k, from begin
+        std::uint8_t gap[kRecordLines - 1]{}; // bytes from the end of line k to the start of line k + 1
+        std::uint8_t flags = 0;
     };
+    static constexpr std::uint8_t kTyped = 1; // the lines lie in m_typed rather than in m_source
+    static constexpr std::uint8_t kWide = 2;
+
+    Entry encode(const Layout& layout, std::int32_t amount, bool typed);
+    Layout layout(const Entry& e) const;
+    const QByteArray& buffer(const Entry& e) const { return (e.flags & kTyped) ? m_typed : m_source; }
     Entry entryFor(const RecordLines& lines, std::int32_t amount);
 
     QByteArray m_source; // the file as read, never changed
     QByteArray m_typed;  // lines added or changed in this run
     std::vector<Entry> m_entries;
+    std::vector<Layout> m_wide;
     qint64 m_total = 0;
 };
 

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void saveIntoReadOnlyFolder();
     void unreadRecordsKeepTheirBytes_data();
     void unreadRecordsKeepTheirBytes();
+    void longAndOddRecordsReadAndChange();
     void unchangedCategoriesKeepTheirBytes();
     void utf8FileIsReadAndWrittenBackAsGbk();
     void utf8OnlyWhenSure_data();
@@ -288,6 +289,10 @@ void TestLedger::unreadRecordsKeepTheirBytes_data()
                                     << QByteArray("d\r\n5\r\nK\r\nab\x81\r\n") << 5;
     QTest::newRow("field beyond 32767 characters") << QByteArray("d\r\n5\r\nK\r\n" + longText + "\r\n\r\n")
                                                    << QByteArray("d\r\n5\r\nK\r\n" + longText + "\r\n") << 5;
+    QTest::newRow("field beyond 64 KiB") << QByteArray("d\r\n5\r\nK\r\n" + QByteArray(70000, 'x') + "\r\n\r\n")
+                                         << QByteArray("d\r\n5\r\nK\r\n" + QByteArray(70000, 'x') + "\r\n") << 5;
+    QTest::newRow("300 CRs before a line end")
+        << QByteArray("d" + QByteArray(300, '\r') + "\n5\r\nK\r\nS\r\n\r\n") << QByteArray("d\r\n5\r\nK\r\nS\r\n") << 5;
     QTest::newRow("lead byte at the very end")
         << QByteArray("d\r\n5\r\nK\r\nS\xB0") << QByteArray("d\r\n5\r\nK\r\nS\xB0\r\n") << 5;
     // The GBK bytes of 霉 are also UTF-8 (for ù), those of 璐鸿安 read as UTF-8 are 贺谲:
@@ -322,6 +327,34 @@ void TestLedger::unreadRecordsKeepTheirBytes()
     QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)),
              savedBefore + gbkBytes(u"20261212\r\n120\r\n工资\r\n年终奖\r\n\r\n"_s));
     QCOMPARE(loadLedger(dir.path()).store.table(Side::Income).total(), amount + 120);
+}
+
+// Records with a line beyond 64 KiB or many CRs before a line end are held apart from
+// the rest; reading, changing and undoing them must keep every line where it was.
+void TestLedger::longAndOddRecordsReadAndChange()
+{
+    const QByteArray longLine(70000, 'x');
+    const QByteArray file = "a\r\n1\r\nK\r\nS\r\n" + longLine + "\r\n2\r\nK2\r\nS2\r\n" + "c" + QByteArray(300, '\r') +
+                            "\n3\r\nK3\r\nS3\r\n" + "d\r\n4\r\n" + longLine + "\r\nS4\r\n\r\n";
+    RecordTable table = RecordTable::fromFileBytes(file);
+    QCOMPARE(table.count(), 4);
+    QCOMPARE(table.total(), 10);
+    const QByteArray lines[4][4] = {
+        {"a", "1", "K", "S"}, {longLine, "2", "K2", "S2"}, {"c", "3", "K3", "S3"}, {"d", "4", longLine, "S4"}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < kRecordLines; ++k)
+            QCOMPARE(table.lineBytes(i, RecordField(k)).toByteArray(), lines[i][k]);
+
+    // A long record replaced by a short one, a short one by a long one, then the last undone.
+    table.replace(1, {"b", "20", "K2", "S2"}, 20);
+    table.replace(0, {"a", "1", "K", longLine + "y"}, 1);
+    table.replace(2, {"c", "30", "K3", "S3"}, 30);
+    QVERIFY(!table.appendRecord({QString::fromLatin1(longLine), 7, u"K5"_s, u"S5"_s}));
+    QCOMPARE(table.lineBytes(4, RecordField::Date).size(), longLine.size());
+    table.removeLast();
+    QCOMPARE(table.total(), 55);
+    QCOMPARE(table.fileBytes(), "a\r\n1\r\nK\r\n" + longLine + "y\r\nb\r\n20\r\nK2\r\nS2\r\nc\r\n30\r\nK3\r\nS3\r\n" +
+                                    "d\r\n4\r\n" + longLine + "\r\nS4\r\n\r\n");
 }
 
 void TestLedger::unchangedCategoriesKeepTheirBytes()
