@@ -9,10 +9,15 @@
 #include <QDir>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +96,41 @@ private:
 
 // The number of LF bytes, eight at a time: a byte of x is zero exactly where the word
 // held an LF, and such a byte leaves its top bit set in the mask below.
+// Calls line(start, end) for every line of the bytes, in order: a line ends at LF or at
+// the end of the bytes, and CRs before its end are no part of it. Like LineWalker, the
+// bytes after the last LF are one more line, empty or not. The LFs are found sixteen
+// bytes at a time.
+template <typename LineFn> void forEachLine(QByteArrayView bytes, LineFn&& line)
+{
+    const char* data = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    const auto lineTo = [&](qsizetype lf) {
+        qsizetype end = lf;
+        while (end > start && data[end - 1] == '\r')
+            --end;
+        line(start, end);
+        start = lf + 1;
+    };
+    qsizetype pos = 0;
+#ifdef __SSE2__
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    for (; pos + 16 <= n; pos += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+        while (mask != 0) {
+            lineTo(pos + std::countr_zero(mask));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; pos < n; ++pos) {
+        if (data[pos] == '\n')
+            lineTo(pos);
+    }
+    lineTo(n);
+}
+
 qsizetype countLineEnds(QByteArrayView bytes)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -99,6 +139,20 @@ qsizetype countLineEnds(QByteArrayView bytes)
     const char* p = bytes.data();
     qsizetype n = bytes.size();
     qsizetype count = 0;
+#ifdef __SSE2__
+    // Sixteen byte-wide counters, each taking at most 255 blocks, then summed.
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (n >= 16) {
+        __m128i counters = zero;
+        for (int blocks = 0; blocks < 255 && n >= 16; ++blocks, p += 16, n -= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, lineFeeds));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count += qsizetype(_mm_cvtsi128_si64(sums)) + qsizetype(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
     while (n >= 8) {
         // Up to 255 words into eight byte-wide counters, then their sum.
         std::uint64_t counters = 0;
@@ -182,6 +236,27 @@ std::int32_t amountFromLineBytes(QByteArrayView line)
     return std::int32_t(rounded);
 }
 
+namespace {
+
+// amountFromLineBytes, with the common line (an optional minus and up to nine digits)
+// read in place.
+std::int32_t quickAmount(const char* first, const char* last)
+{
+    const char* p = first + (first < last && *first == '-' ? 1 : 0);
+    if (p < last && last - p <= 9) {
+        std::int32_t value = 0;
+        for (const char* q = p; q < last; ++q) {
+            if (*q < '0' || *q > '9')
+                return amountFromLineBytes(QByteArrayView(first, last));
+            value = value * 10 + (*q - '0');
+        }
+        return p == first ? value : -value;
+    }
+    return amountFromLineBytes(QByteArrayView(first, last));
+}
+
+} // namespace
+
 // Record positions are held in 32 bits: every file read is at most kMaxReadBytes.
 static_assert(kMaxReadBytes <= std::numeric_limits<std::uint32_t>::max());
 
@@ -244,38 +319,55 @@ RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
     qsizetype withText = 0; // lines up to and including the last one that holds text
     bool lastEmpty = false;
     bool secondLastEmpty = false;
-    LineWalker walker(bytes);
-    Layout current;
+    // The current record's lines: where each starts and ends in the bytes.
+    qsizetype starts[kRecordLines]{};
+    qsizetype ends[kRecordLines]{};
     std::int32_t amount = 0;
     const auto size = std::uint32_t(bytes.size());
-    while (!walker.done()) {
-        const LineSpan span = walker.next();
-        const int k = int(lineCount % kRecordLines);
-        if (k == 0)
-            current.begin = std::uint32_t(span.start);
-        current.offset[k] = std::uint32_t(span.start) - current.begin;
-        current.length[k] = std::uint32_t(span.length);
-        if (k == int(RecordField::Amount)) {
-            amount = amountFromLineBytes(QByteArrayView(bytes.constData() + span.start, span.length));
-            table.m_total += amount;
+    const char* data = bytes.constData();
+    const auto layoutOfCurrent = [&] {
+        Layout l;
+        l.begin = std::uint32_t(starts[0]);
+        for (int k = 0; k < kRecordLines; ++k) {
+            l.offset[k] = std::uint32_t(starts[k] - starts[0]);
+            l.length[k] = std::uint32_t(ends[k] - starts[k]);
         }
-        if (k == kRecordLines - 1) {
-            table.m_entries.push_back(table.encode(current, amount, false));
+        return l;
+    };
+    forEachLine(bytes, [&](qsizetype start, qsizetype end) {
+        const int k = int(lineCount % kRecordLines);
+        starts[k] = start;
+        ends[k] = end;
+        if (k == int(RecordField::Amount)) {
+            amount = quickAmount(data + start, data + end);
+            table.m_total += amount;
+        } else if (k == kRecordLines - 1) {
+            const qsizetype begin = starts[0];
+            if (ends[3] - begin <= std::numeric_limits<std::uint16_t>::max() && starts[1] - ends[0] <= 255 &&
+                starts[2] - ends[1] <= 255 && starts[3] - ends[2] <= 255) {
+                Entry& e = table.m_entries.emplace_back();
+                e.begin = std::uint32_t(begin);
+                e.amount = amount;
+                for (int line = 0; line < kRecordLines; ++line)
+                    e.end[line] = std::uint16_t(ends[line] - begin);
+                for (int line = 0; line + 1 < kRecordLines; ++line)
+                    e.gap[line] = std::uint8_t(starts[line + 1] - ends[line]);
+            } else {
+                table.m_entries.push_back(table.encode(layoutOfCurrent(), amount, false));
+            }
             amount = 0;
         }
         ++lineCount;
         secondLastEmpty = lastEmpty;
-        lastEmpty = span.length == 0;
+        lastEmpty = end == start;
         if (!lastEmpty)
             withText = lineCount;
-    }
+    });
     // A started record: the lines it lacks are empty, at the end of the file.
     if (lineCount % kRecordLines != 0) {
-        for (int k = int(lineCount % kRecordLines); k < kRecordLines; ++k) {
-            current.offset[k] = size - current.begin;
-            current.length[k] = 0;
-        }
-        table.m_entries.push_back(table.encode(current, amount, false));
+        for (int k = int(lineCount % kRecordLines); k < kRecordLines; ++k)
+            starts[k] = ends[k] = size;
+        table.m_entries.push_back(table.encode(layoutOfCurrent(), amount, false));
     }
     const qsizetype entryLines = (lineCount >= 2 && lastEmpty && secondLastEmpty && (lineCount - 2) % kRecordLines == 0)
                                      ? lineCount - 2
@@ -293,11 +385,13 @@ RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
         last = table.encode(l, last.amount, false);
     }
     // Wide layouts of entries cut off above.
-    std::uint32_t wideKept = 0;
-    for (const Entry& e : table.m_entries)
-        if (e.flags & kWide)
-            wideKept = e.begin + 1;
-    table.m_wide.resize(wideKept);
+    if (!table.m_wide.empty()) {
+        std::uint32_t wideKept = 0;
+        for (const Entry& e : table.m_entries)
+            if (e.flags & kWide)
+                wideKept = e.begin + 1;
+        table.m_wide.resize(wideKept);
+    }
     return table;
 }
 
