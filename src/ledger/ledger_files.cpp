@@ -503,8 +503,13 @@ QByteArray RecordTable::fileBytes() const
 {
     qsizetype size = 2;
     for (const Entry& e : m_entries) {
-        const Layout l = layout(e);
-        size += qsizetype(l.length[0]) + l.length[1] + l.length[2] + l.length[3] + 8;
+        if (e.flags & kWide) {
+            const Layout& l = m_wide[e.begin];
+            size += qsizetype(l.length[0]) + l.length[1] + l.length[2] + l.length[3] + 8;
+        } else {
+            // The lines fill the record's span but for the gaps between them.
+            size += qsizetype(e.end[3]) - e.gap[0] - e.gap[1] - e.gap[2] + 8;
+        }
     }
     QByteArray bytes(size, Qt::Uninitialized);
     char* out = bytes.data();
@@ -520,8 +525,21 @@ QByteArray RecordTable::fileBytes() const
         runBegin = runEnd = 0;
     };
     for (const Entry& e : m_entries) {
-        const Layout l = layout(e);
-        if (!(e.flags & kTyped)) {
+        if (!(e.flags & (kTyped | kWide))) {
+            // A gap of two bytes after a line is its CR LF (a line holds no CR at its end);
+            // the last line's end is looked at in the bytes.
+            const qsizetype end = qsizetype(e.begin) + e.end[3];
+            if (e.gap[0] == 2 && e.gap[1] == 2 && e.gap[2] == 2 && end + 2 <= sourceSize && source[end] == '\r' &&
+                source[end + 1] == '\n') {
+                if (runEnd != e.begin) {
+                    flushRun();
+                    runBegin = e.begin;
+                }
+                runEnd = end + 2;
+                continue;
+            }
+        } else if (!(e.flags & kTyped)) {
+            const Layout& l = m_wide[e.begin];
             bool crLf = true;
             for (int k = 0; k < kRecordLines && crLf; ++k) {
                 const qsizetype end = qsizetype(l.begin) + l.offset[k] + l.length[k];
@@ -529,16 +547,16 @@ QByteArray RecordTable::fileBytes() const
                 crLf = next == end + 2 && end + 2 <= sourceSize && source[end] == '\r' && source[end + 1] == '\n';
             }
             if (crLf) {
-                const qsizetype end = qsizetype(l.begin) + l.offset[3] + l.length[3] + 2;
                 if (runEnd != l.begin) {
                     flushRun();
                     runBegin = l.begin;
                 }
-                runEnd = end;
+                runEnd = qsizetype(l.begin) + l.offset[3] + l.length[3] + 2;
                 continue;
             }
         }
         flushRun();
+        const Layout l = layout(e);
         const char* base = buffer(e).constData() + l.begin;
         for (int k = 0; k < kRecordLines; ++k) {
             std::memcpy(out, base + l.offset[k], l.length[k]);
