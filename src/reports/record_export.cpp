@@ -1,6 +1,7 @@
 #include "reports/record_export.h"
 
 #include "base/file_replace.h"
+#include "reports/xlsx_library.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,7 +261,7 @@ ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& pos
     {
         Workbook book(QFile::encodeName(path), QFile::encodeName(temp.path()));
         if (!book.get())
-            return {{}, u"表格文件无法生成（内存不足或临时文件夹不可写）。"_s};
+            return {{}, xlsxLibraryProblem().value_or(u"表格文件无法生成（内存不足或临时文件夹不可写）。"_s)};
         SheetFormats formats{};
         formats.header = workbook_add_format(book.get());
         format_set_bold(formats.header);
