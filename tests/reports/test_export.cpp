@@ -160,6 +160,11 @@ void TestExport::xlsxCellsReadBack()
     const QString path = dir.filePath(u"收支明细-20261219.xlsx"_s);
     QCOMPARE(exportRecords(path, store, allPositions(store)), std::nullopt);
     QCOMPARE(dirEntries(dir.path()), QStringList{u"收支明细-20261219.xlsx"_s});
+    // The parts are deflated at zlib's fastest level: the zip's first local header
+    // (signature PK\3\4) carries the flag bits 1 and 2 that say so.
+    const QByteArray zip = fileBytes(path);
+    QVERIFY(zip.startsWith("PK\x03\x04") && zip.size() > 8);
+    QCOMPARE(zip[6] & 0x06, 0x06);
 
     const QString workbook = zipEntry(path, u"xl/workbook.xml"_s);
     QVERIFY2(workbook.indexOf(u"name=\"收入\""_s) >= 0 && workbook.indexOf(u"name=\"支出\""_s) > 0,
