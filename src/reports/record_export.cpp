@@ -103,15 +103,17 @@ private:
 
 // --- CSV ---
 
-// Whether a spreadsheet would take a cell starting like this UTF-8 text as a formula:
-// the same test as looksLikeFormula (those characters are ASCII, which UTF-8 keeps as
-// they are and never uses inside another character).
+// Whether a spreadsheet takes a cell starting with this character for a formula.
+bool startsFormula(char16_t first)
+{
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+// looksLikeFormula for a UTF-8 text: those characters are ASCII, which UTF-8 keeps as
+// they are and never uses inside another character.
 bool utf8LooksLikeFormula(QByteArrayView text)
 {
-    if (text.isEmpty())
-        return false;
-    const char first = text.front();
-    return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
+    return !text.isEmpty() && startsFormula(char16_t(static_cast<unsigned char>(text.front())));
 }
 
 // The CSV text, written through a pointer into one buffer that grows only when a
@@ -138,6 +140,8 @@ public:
     void put(char c) { *m_at++ = c; }
     void put(QByteArrayView bytes)
     {
+        if (bytes.isEmpty())
+            return;
         std::memcpy(m_at, bytes.data(), size_t(bytes.size()));
         m_at += bytes.size();
     }
@@ -335,10 +339,7 @@ QString defaultExportName(const QDate& today)
 
 bool looksLikeFormula(QStringView text)
 {
-    if (text.isEmpty())
-        return false;
-    const QChar first = text.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+    return !text.isEmpty() && startsFormula(text.front().unicode());
 }
 
 QByteArray csvExportBytes(const LedgerStore& store, const RecordPositions& positions, const ExportProgress& progress)
