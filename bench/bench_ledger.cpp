@@ -180,6 +180,24 @@ void BM_ExportFullLedger(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 
+// The same export's bytes alone, without the durable write of the file: range 0 is
+// .xlsx (built in a temporary folder and read back), 1 is CSV.
+void BM_ExportBytesFullLedger(benchmark::State& state)
+{
+    static const LoadOutcome loaded = loadLedger(full().dir.path());
+    const RecordPositions all = allPositions(loaded.store);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            const ExportBytes built = xlsxExportBytes(loaded.store, all);
+            if (built.error)
+                state.SkipWithError("export failed");
+            benchmark::DoNotOptimize(built.bytes.size());
+        } else {
+            benchmark::DoNotOptimize(csvExportBytes(loaded.store, all).size());
+        }
+    }
+}
+
 // The category sums of both sides of the full ledger.
 void BM_CategorySums(benchmark::State& state)
 {
@@ -276,6 +294,14 @@ BENCHMARK(BM_YearReportText)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_ExportFullLedger)
+    ->ArgName("csv")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_ExportBytesFullLedger)
     ->ArgName("csv")
     ->Arg(0)
     ->Arg(1)

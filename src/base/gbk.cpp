@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace gbk {
@@ -36,29 +38,58 @@ bool endsInsideCharacter(QByteArrayView bytes)
     return false;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Opening a converter is costly next to decoding one field, so each thread keeps one.
+QStringDecoder& decoder()
+{
+    thread_local QStringDecoder gbkDecoder("GBK", QStringConverter::Flag::Stateless);
+    return gbkDecoder;
+}
+
 } // namespace
 
 QString decode(QByteArrayView bytes)
 {
     // Dates, amounts and most short fields are ASCII: no converter needed.
-    const char* data = bytes.data();
-    bool ascii = true;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(data[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii)
+    if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    // Opening a converter is costly next to decoding one field, so each thread keeps one.
-    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder().decode(bytes);
     // A stateless decoder drops a lead byte that ends the bytes without its trail byte;
     // show it as a replacement mark like any other byte that is no text.
     if (endsInsideCharacter(bytes))
         text.append(QChar(QChar::ReplacementCharacter));
     return text;
+}
+
+void appendUtf8(QByteArrayView bytes, QByteArray& out)
+{
+    // ASCII bytes are their own UTF-8.
+    if (isAscii(bytes)) {
+        out.append(bytes);
+        return;
+    }
+    // Decoded into a buffer the thread keeps, then encoded straight onto the end of out.
+    thread_local std::vector<QChar> text;
+    QStringDecoder& gbkDecoder = decoder();
+    text.resize(size_t(gbkDecoder.requiredSpace(bytes.size())) + 1);
+    QChar* end = gbkDecoder.appendToBuffer(text.data(), bytes);
+    // As in decode(): a lead byte that ends the bytes is shown as a replacement mark.
+    if (endsInsideCharacter(bytes))
+        *end++ = QChar(QChar::ReplacementCharacter);
+    const QStringView decoded(text.data(), end);
+    thread_local QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + utf8.requiredSpace(decoded.size()));
+    char* written = utf8.appendToBuffer(out.data() + at, decoded);
+    out.resize(written - out.constData());
 }
 
 std::optional<QByteArray> encode(QStringView text)

@@ -1,6 +1,8 @@
 #include "reports/record_export.h"
 
 #include "base/file_replace.h"
+#include "base/gbk.h"
+#include "reports/fast_deflate.h"
 #include "reports/xlsx_library.h"
 
 #include <QDir>
@@ -9,6 +11,11 @@
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -22,50 +29,166 @@ QString sideName(Side side)
     return side == Side::Income ? u"收入"_s : u"支出"_s;
 }
 
-// The date of a yyyymmdd text, when it is eight digits of a day a spreadsheet can hold.
-std::optional<QDate> exportDate(QStringView text)
+// The date of a yyyymmdd field, when it is eight digits of a day a spreadsheet can hold.
+std::optional<lxw_datetime> exportDate(QByteArrayView bytes)
 {
-    if (text.size() != 8)
+    if (bytes.size() != 8)
         return std::nullopt;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
+    int digits[8];
+    for (int k = 0; k < 8; ++k) {
+        if (bytes[k] < '0' || bytes[k] > '9')
             return std::nullopt;
+        digits[k] = bytes[k] - '0';
     }
-    const QDate date(text.first(4).toInt(), text.sliced(4, 2).toInt(), text.sliced(6, 2).toInt());
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
     // Spreadsheet dates begin in 1900.
-    if (!date.isValid() || date.year() < 1900)
+    if (!QDate::isValid(year, month, day) || year < 1900)
         return std::nullopt;
-    return date;
+    return lxw_datetime{year, month, day, 0, 0, 0.0};
 }
+
+// The UTF-8 texts of a table's fields, exactly as gbk::decode reads them. A ledger has
+// few categories, used again and again: a category's text is kept once decoded, in a
+// slot chosen by its bytes, so it is decoded again only when another category took
+// that slot meanwhile.
+class FieldTexts
+{
+public:
+    explicit FieldTexts(const RecordTable& table) : m_table(table), m_categories(kCategorySlots) {}
+
+    // The text of record i's field; valid until the next call. It ends in a NUL byte.
+    const QByteArray& text(int i, RecordField field)
+    {
+        const QByteArrayView bytes = m_table.lineBytes(i, field);
+        if (field != RecordField::Category) {
+            m_scratch.resize(0); // keeps its room
+            gbk::appendUtf8(bytes, m_scratch);
+            return m_scratch;
+        }
+        Slot& slot = m_categories[slotOf(bytes)];
+        if (!slot.used || slot.bytes != bytes) {
+            slot.used = true;
+            // The table outlives this object and is not changed meanwhile.
+            slot.bytes = bytes;
+            slot.text.resize(0);
+            gbk::appendUtf8(bytes, slot.text);
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr size_t kCategorySlots = 1024;
+
+    struct Slot
+    {
+        bool used = false;
+        QByteArrayView bytes;
+        QByteArray text;
+    };
+
+    // FNV-1a over the bytes.
+    static size_t slotOf(QByteArrayView bytes)
+    {
+        std::uint32_t hash = 2166136261u;
+        for (char c : bytes)
+            hash = (hash ^ std::uint8_t(c)) * 16777619u;
+        return hash % kCategorySlots;
+    }
+
+    const RecordTable& m_table;
+    std::vector<Slot> m_categories;
+    QByteArray m_scratch;
+};
 
 // --- CSV ---
 
-void appendCsvField(QString& out, QStringView text, bool guard)
+// Whether a spreadsheet takes a cell starting with this character for a formula.
+bool startsFormula(char16_t first)
 {
-    const bool apostrophe = guard && looksLikeFormula(text);
-    bool quote = false;
-    for (QChar c : text) {
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote) {
-        if (apostrophe)
-            out += u'\'';
-        out += text;
-        return;
-    }
-    out += u'"';
-    if (apostrophe)
-        out += u'\'';
-    for (QChar c : text) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
 }
+
+// looksLikeFormula for a UTF-8 text: those characters are ASCII, which UTF-8 keeps as
+// they are and never uses inside another character.
+bool utf8LooksLikeFormula(QByteArrayView text)
+{
+    return !text.isEmpty() && startsFormula(char16_t(static_cast<unsigned char>(text.front())));
+}
+
+// The CSV text, written through a pointer into one buffer that grows only when a
+// record would not fit.
+class CsvWriter
+{
+public:
+    explicit CsvWriter(qsizetype expected)
+    {
+        m_bytes.resize(expected);
+        m_at = m_bytes.data();
+    }
+
+    // Makes room for n more bytes.
+    void reserve(qsizetype n)
+    {
+        const qsizetype used = m_at - m_bytes.constData();
+        if (m_bytes.size() - used >= n)
+            return;
+        m_bytes.resize(std::max(m_bytes.size() * 2, used + n));
+        m_at = m_bytes.data() + used;
+    }
+
+    void put(char c) { *m_at++ = c; }
+    void put(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        std::memcpy(m_at, bytes.data(), size_t(bytes.size()));
+        m_at += bytes.size();
+    }
+
+    // A text field: quoted when it holds a comma, a quote or a line break, with an
+    // apostrophe before a text that looks like a formula. Needs 2 * size + 3 bytes of room.
+    void putField(QByteArrayView text)
+    {
+        const bool apostrophe = utf8LooksLikeFormula(text);
+        bool quote = false;
+        for (char c : text) {
+            if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+                quote = true;
+                break;
+            }
+        }
+        if (!quote) {
+            if (apostrophe)
+                put('\'');
+            put(text);
+            return;
+        }
+        put('"');
+        if (apostrophe)
+            put('\'');
+        for (char c : text) {
+            if (c == '"')
+                put('"');
+            put(c);
+        }
+        put('"');
+    }
+
+    // Needs 11 bytes of room.
+    void putNumber(std::int32_t value) { m_at = std::to_chars(m_at, m_at + 11, value).ptr; }
+
+    QByteArray finish()
+    {
+        m_bytes.resize(m_at - m_bytes.constData());
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+    char* m_at = nullptr;
+};
 
 // --- xlsx ---
 
@@ -147,6 +270,7 @@ std::optional<QString> writeSheet(lxw_workbook* book, const SheetFormats& format
 
     qint64 sum = 0;
     lxw_row_t row = 1;
+    FieldTexts texts(table);
     for (int i : positions) {
         auto cellFailed = [&](lxw_error error, const char16_t* column) -> std::optional<QString> {
             if (error == LXW_NO_ERROR)
@@ -156,14 +280,12 @@ std::optional<QString> writeSheet(lxw_workbook* book, const SheetFormats& format
                     sideName(side), QString::fromUtf16(column));
             return xlsxErrorText(error);
         };
-        const QString date = table.date(i);
         lxw_error result;
-        if (const std::optional<QDate> day = exportDate(date)) {
-            lxw_datetime when{day->year(), day->month(), day->day(), 0, 0, 0.0};
-            result = worksheet_write_datetime(sheet, row, 0, &when, formats.date);
+        if (std::optional<lxw_datetime> when = exportDate(table.lineBytes(i, RecordField::Date))) {
+            result = worksheet_write_datetime(sheet, row, 0, &*when, formats.date);
         } else {
             // The text as it is, as a string cell: a string cell is never a formula.
-            result = worksheet_write_string(sheet, row, 0, date.toUtf8().constData(), formats.text);
+            result = worksheet_write_string(sheet, row, 0, texts.text(i, RecordField::Date).constData(), formats.text);
         }
         if (auto reason = cellFailed(result, u"日期"))
             return reason;
@@ -172,11 +294,13 @@ std::optional<QString> writeSheet(lxw_workbook* book, const SheetFormats& format
         if (auto reason = cellFailed(worksheet_write_number(sheet, row, 1, double(amount), nullptr), u"金额"))
             return reason;
         if (auto reason = cellFailed(
-                worksheet_write_string(sheet, row, 2, table.category(i).toUtf8().constData(), formats.text), u"类别"))
+                worksheet_write_string(sheet, row, 2, texts.text(i, RecordField::Category).constData(), formats.text),
+                u"类别"))
             return reason;
-        if (auto reason = cellFailed(
-                worksheet_write_string(sheet, row, 3, table.description(i).toUtf8().constData(), formats.text),
-                u"说明"))
+        if (auto reason =
+                cellFailed(worksheet_write_string(sheet, row, 3, texts.text(i, RecordField::Description).constData(),
+                                                  formats.text),
+                           u"说明"))
             return reason;
         ++row;
         if (progress && ++done % kProgressStep == 0)
@@ -216,38 +340,57 @@ QString defaultExportName(const QDate& today)
 
 bool looksLikeFormula(QStringView text)
 {
-    if (text.isEmpty())
-        return false;
-    const QChar first = text.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+    return !text.isEmpty() && startsFormula(text.front().unicode());
 }
 
 QByteArray csvExportBytes(const LedgerStore& store, const RecordPositions& positions, const ExportProgress& progress)
 {
-    QString out;
-    out.reserve(qsizetype(positions.size()) * 40 + 64);
-    out += u"\uFEFF日期,收支,金额,类别,说明\r\n"_s;
+    // The file's size, near enough: the records' GBK bytes, a half more for Chinese
+    // characters (two bytes in GBK, three in UTF-8), and each record's side, commas and
+    // line end.
+    qsizetype expected = 64;
+    for (Side side : {Side::Income, Side::Expense}) {
+        const RecordTable& table = store.table(side);
+        for (int i : positions.of(side)) {
+            for (RecordField field : {RecordField::Date, RecordField::Category, RecordField::Description})
+                expected += table.lineBytes(i, field).size() * 3 / 2;
+            expected += 32;
+        }
+    }
+    CsvWriter out(expected);
+    const QByteArrayView header("\xEF\xBB\xBF"
+                                "日期,收支,金额,类别,说明\r\n");
+    out.reserve(header.size());
+    out.put(header);
     const qint64 total = qint64(positions.size());
     qint64 done = 0;
     for (Side side : {Side::Income, Side::Expense}) {
         const RecordTable& table = store.table(side);
-        const QString name = sideName(side);
+        FieldTexts texts(table);
+        const QByteArray name = sideName(side).toUtf8();
         for (int i : positions.of(side)) {
-            appendCsvField(out, table.date(i), true);
-            out += u',';
-            out += name;
-            out += u',';
-            out += QString::number(table.amount(i));
-            out += u',';
-            appendCsvField(out, table.category(i), true);
-            out += u',';
-            appendCsvField(out, table.description(i), true);
-            out += u"\r\n";
+            const QByteArray& date = texts.text(i, RecordField::Date);
+            out.reserve(2 * date.size() + 3 + name.size() + 11 + 3);
+            out.putField(date);
+            out.put(',');
+            out.put(name);
+            out.put(',');
+            out.putNumber(table.amount(i));
+            out.put(',');
+            const QByteArray& category = texts.text(i, RecordField::Category);
+            out.reserve(2 * category.size() + 4);
+            out.putField(category);
+            out.put(',');
+            const QByteArray& description = texts.text(i, RecordField::Description);
+            out.reserve(2 * description.size() + 5);
+            out.putField(description);
+            out.put('\r');
+            out.put('\n');
             if (progress && ++done % kProgressStep == 0)
                 progress(done, total);
         }
     }
-    return out.toUtf8();
+    return out.finish();
 }
 
 ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& positions, const ExportProgress& progress)
@@ -259,6 +402,8 @@ ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& pos
         return {{}, u"无法建立临时文件夹：%1"_s.arg(temp.errorString())};
     const QString path = temp.filePath(u"export.xlsx"_s);
     {
+        // The workbook's parts are deflated at zlib's fastest level (see fast_deflate.h).
+        const FastDeflate fastDeflate;
         Workbook book(QFile::encodeName(path), QFile::encodeName(temp.path()));
         if (!book.get())
             return {{}, xlsxLibraryProblem().value_or(u"表格文件无法生成（内存不足或临时文件夹不可写）。"_s)};

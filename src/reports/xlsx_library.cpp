@@ -21,7 +21,9 @@ const Library& library()
 {
     static const Library loaded = [] {
         Library l;
-        l.handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        // Global, so that the program's zip entry hook (fast_deflate.cpp) finds minizip,
+        // which the library brings along, as the next definition of the function it wraps.
+        l.handle = dlopen(kLibraryName, RTLD_NOW | RTLD_GLOBAL);
         if (!l.handle)
             l.problem =
                 u"无法载入表格库 %1：%2"_s.arg(QString::fromUtf8(kLibraryName), QString::fromLocal8Bit(dlerror()));

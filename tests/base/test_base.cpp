@@ -29,6 +29,7 @@ private Q_SLOTS:
     void figureText();
     void lineSplitting();
     void gbkRoundTripAndRefusal();
+    void gbkStraightToUtf8();
     void replaceFileKeepsOldFileOnFailure();
     void replaceFileCreatesFolder();
     void shortWritesNeverReplaceAFile();
@@ -176,6 +177,28 @@ void TestBase::gbkRoundTripAndRefusal()
     QVERIFY(message->contains(u"😀"_s));
     QVERIFY(message->contains(u"U+1F600"_s));
     QVERIFY(!gbk::checkEncodable({u"工资"_s}));
+}
+
+void TestBase::gbkStraightToUtf8()
+{
+    // The UTF-8 written straight from GBK bytes is the decoded text's, byte for byte,
+    // also for bytes that are no GBK and a lead byte cut off at the end or before ASCII.
+    const QByteArray cases[] = {
+        "",
+        "20050312",
+        "a\tb\r,\"=",
+        gbk::encode(u"工资 三月"_s).value(),
+        "\xb9\xba\xce",
+        "\xb9,\xba\"",
+        "\x80\xff\x7f\x81\x30",
+        "\xa1\x40\xfe\xfe",
+        QByteArray("x\0y", 3),
+    };
+    for (const QByteArray& bytes : cases) {
+        QByteArray out = "prefix";
+        gbk::appendUtf8(bytes, out);
+        QCOMPARE(out, "prefix" + gbk::decode(bytes).toUtf8());
+    }
 }
 
 void TestBase::replaceFileKeepsOldFileOnFailure()

@@ -138,6 +138,19 @@ void TestExport::csvByteForByte()
     some.expense = {0};
     QCOMPARE(csvExportBytes(store, some),
              QByteArray("\xEF\xBB\xBF日期,收支,金额,类别,说明\r\n20040229,支出,20,餐饮,'\t午饭\r\n"));
+
+    // Many categories, each used again later, more than are kept decoded at once: every
+    // record still gets its own category's text.
+    QList<Line> lines;
+    QByteArray many = "\xEF\xBB\xBF日期,收支,金额,类别,说明\r\n";
+    for (int i = 0; i < 6000; ++i) {
+        const QString category = u"类别%1"_s.arg(i * 7919 % 2500);
+        lines.append({u"20050101"_s, i, category, u"说明"_s});
+        many += "20050101,收入," + QByteArray::number(i) + ',' + category.toUtf8() + ",说明\r\n";
+    }
+    LedgerStore large;
+    large.table(Side::Income) = tableOf(lines);
+    QCOMPARE(csvExportBytes(large, allPositions(large)), many);
 }
 
 void TestExport::xlsxCellsReadBack()
@@ -147,6 +160,11 @@ void TestExport::xlsxCellsReadBack()
     const QString path = dir.filePath(u"收支明细-20261219.xlsx"_s);
     QCOMPARE(exportRecords(path, store, allPositions(store)), std::nullopt);
     QCOMPARE(dirEntries(dir.path()), QStringList{u"收支明细-20261219.xlsx"_s});
+    // The parts are deflated at zlib's fastest level: the zip's first local header
+    // (signature PK\3\4) carries the flag bits 1 and 2 that say so.
+    const QByteArray zip = fileBytes(path);
+    QVERIFY(zip.startsWith("PK\x03\x04") && zip.size() > 8);
+    QCOMPARE(zip[6] & 0x06, 0x06);
 
     const QString workbook = zipEntry(path, u"xl/workbook.xml"_s);
     QVERIFY2(workbook.indexOf(u"name=\"收入\""_s) >= 0 && workbook.indexOf(u"name=\"支出\""_s) > 0,
