@@ -171,10 +171,15 @@ void FinderWindow::exportMatches()
     if (m_exporter->busy())
         return;
     RecordPositions positions;
-    positions.income = m_result.of(Side::Income);
-    positions.expense = m_result.of(Side::Expense);
+    positions.income = matches().of(Side::Income);
+    positions.expense = matches().of(Side::Expense);
     if (m_exporter->exportWithDialog(this, m_store, positions, m_exportFolder))
         m_exportButton->setEnabled(false);
+}
+
+const SearchResult& FinderWindow::matches() const
+{
+    return m_model->matches();
 }
 
 QRect FinderWindow::spareButtonTwips(int slot)
@@ -232,7 +237,6 @@ void FinderWindow::search()
         markBad(field, field == bad);
 
     if (!parsed.query) {
-        m_result = {};
         m_model->clear();
         m_status->setText(parsed.problem);
         m_status->setToolTip(parsed.problem);
@@ -246,20 +250,14 @@ void FinderWindow::search()
         current = m_model->row(index.row());
     const int scrolled = m_list->verticalScrollBar()->value();
 
-    m_result = searchRecords(m_store, *parsed.query, m_texts);
-    m_model->setMatches(m_result);
-    const QString summary = searchSummary(m_result, parsed.query->side);
+    m_model->setMatches(searchRecords(m_store, *parsed.query, m_texts));
+    const QString summary = searchSummary(matches(), parsed.query->side);
     m_status->setText(summary);
     m_status->setToolTip(QString());
 
     if (current) {
-        for (int i = 0; i < m_model->rowCount(); ++i) {
-            const MatchListModel::Row& r = m_model->row(i);
-            if (r.side == current->side && r.position == current->position) {
-                m_list->setCurrentIndex(m_model->index(i, 0));
-                break;
-            }
-        }
+        if (const int row = m_model->rowOf(*current); row >= 0)
+            m_list->setCurrentIndex(m_model->index(row, 0));
         m_list->verticalScrollBar()->setValue(scrolled);
     }
     Q_EMIT matchesChanged();

@@ -38,7 +38,7 @@ public:
 
     // The current matches: each side's record positions in table order, with their
     // counts and sums. Empty while the fields cannot be searched.
-    const SearchResult& matches() const { return m_result; }
+    const SearchResult& matches() const;
     // Where the two picture buttons of the title band go (导出表格, 导入账单), in twips
     // of the window, left to right.
     static QRect spareButtonTwips(int slot);
@@ -66,7 +66,6 @@ private:
 
     const LedgerStore& m_store;
     RecordTextIndex m_texts;
-    SearchResult m_result;
     MatchListModel* m_model;
     QLineEdit* m_words;
     QLineEdit* m_from;

@@ -425,6 +425,10 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
         };
         if (words.isEmpty()) {
             const int count = table.count();
+            // Without bounds every record matches: the list is made in its final size
+            // rather than grown, which would briefly hold it one and a half times.
+            if (!dated && !query.minimum && !query.maximum)
+                positions.reserve(size_t(count));
             for (int i = 0; i < count; ++i) {
                 if (passes(i))
                     take(i);
