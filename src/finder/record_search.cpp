@@ -2,8 +2,6 @@
 
 #include "base/gbk.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -324,11 +322,32 @@ void RecordTextIndex::update(const RecordTable& table, Side side)
     }
 }
 
+const std::vector<quint32>& RecordTextIndex::dates(const RecordTable& table, Side side)
+{
+    SideTexts& texts = of(side);
+    const size_t count = size_t(table.count());
+    if (count < texts.dates.size())
+        texts.dates.resize(count);
+    for (int position : texts.staleDates) {
+        if (size_t(position) < texts.dates.size())
+            texts.dates[size_t(position)] = dateNumber(table.lineBytes(position, RecordField::Date));
+    }
+    texts.staleDates.clear();
+    if (count > texts.dates.size()) {
+        texts.dates.reserve(count);
+        for (size_t i = texts.dates.size(); i < count; ++i)
+            texts.dates.push_back(dateNumber(table.lineBytes(int(i), RecordField::Date)));
+    }
+    return texts.dates;
+}
+
 void RecordTextIndex::forget(Side side, int position)
 {
     SideTexts& texts = of(side);
     if (position >= 0 && position + 1 < int(texts.starts.size()))
         texts.stale.push_back(position);
+    if (position >= 0 && size_t(position) < texts.dates.size())
+        texts.staleDates.push_back(position);
 }
 
 QStringView RecordTextIndex::foldedText(Side side, int position) const
@@ -344,15 +363,16 @@ qsizetype RecordTextIndex::memoryBytes() const
     for (const SideTexts& texts : m_sides) {
         bytes += texts.buffer.capacity() * qsizetype(sizeof(QChar));
         bytes += qsizetype(texts.starts.capacity() * sizeof(quint32));
+        bytes += qsizetype(texts.dates.capacity() * sizeof(quint32));
     }
     return bytes;
 }
 
 namespace {
 
-// A date of eight ASCII digits as a number that orders as the text does; 0 for any
-// other date. Eight bytes are read at once.
-quint64 dateKey(QByteArrayView date)
+} // namespace
+
+quint32 dateNumber(QByteArrayView date)
 {
     if (date.size() != 8)
         return 0;
@@ -363,8 +383,13 @@ quint64 dateKey(QByteArrayView date)
     constexpr quint64 kThrees = 0x3030303030303030ULL;
     if ((v & kNibbles) != kThrees || ((v + 0x0606060606060606ULL) & kNibbles) != kThrees)
         return 0;
-    return qFromBigEndian(v);
+    quint32 number = 0;
+    for (const char digit : date)
+        number = number * 10 + quint32(digit - '0');
+    return number + 1;
 }
+
+namespace {
 
 // Where a word occurs in the text from `from` on: its first character is looked for with
 // the vector search of QStringView, the rest compared where it is found.
@@ -384,9 +409,9 @@ qsizetype findWord(QStringView text, qsizetype from, QStringView word)
     }
 }
 
-quint64 boundKey(const std::optional<QByteArray>& bound, quint64 otherwise)
+quint32 boundNumber(const std::optional<QByteArray>& bound, quint32 otherwise)
 {
-    return bound ? dateKey(*bound) : otherwise;
+    return bound ? dateNumber(*bound) : otherwise;
 }
 
 } // namespace
@@ -396,8 +421,8 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
     SearchResult result;
     const QStringList& words = query.words;
     const bool dated = query.hasDateBound();
-    const quint64 fromKey = boundKey(query.fromDate, 1);
-    const quint64 toKey = boundKey(query.toDate, ~quint64(0));
+    const quint32 fromKey = boundNumber(query.fromDate, 1);
+    const quint32 toKey = boundNumber(query.toDate, ~quint32(0));
     const qint64 minimum = query.minimum.value_or(std::numeric_limits<qint64>::min());
     const qint64 maximum = query.maximum.value_or(std::numeric_limits<qint64>::max());
 
@@ -407,17 +432,13 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
         const RecordTable& table = store.table(side);
         std::vector<int>& positions = result.positions[size_t(indexOf(side))];
         qint64 sum = 0;
-        // Every field but the words, read from the stored bytes.
+        // Dates from the kept numbers, amounts from the table.
+        const quint32* dates = dated ? texts.dates(table, side).data() : nullptr;
         const auto passes = [&](int i) {
-            const qint64 amount = table.amount(i);
-            if (amount < minimum || amount > maximum)
+            if (dated && (dates[i] < fromKey || dates[i] > toKey))
                 return false;
-            if (dated) {
-                const quint64 key = dateKey(table.lineBytes(i, RecordField::Date));
-                if (key < fromKey || key > toKey)
-                    return false;
-            }
-            return true;
+            const qint64 amount = table.amount(i);
+            return amount >= minimum && amount <= maximum;
         };
         const auto take = [&](int i) {
             positions.push_back(i);
@@ -429,9 +450,24 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
             // rather than grown, which would briefly hold it one and a half times.
             if (!dated && !query.minimum && !query.maximum)
                 positions.reserve(size_t(count));
-            for (int i = 0; i < count; ++i) {
-                if (passes(i))
-                    take(i);
+            if (dated) {
+                // The date bound alone rules out most records: a tight pass over the kept
+                // numbers (one unsigned comparison for both ends), amounts only for the rest.
+                const quint32 span = toKey - fromKey;
+                for (int i = 0; i < count; ++i) {
+                    if (dates[i] - fromKey <= span) {
+                        const qint64 amount = table.amount(i);
+                        if (amount >= minimum && amount <= maximum) {
+                            positions.push_back(i);
+                            sum += amount;
+                        }
+                    }
+                }
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    if (passes(i))
+                        take(i);
+                }
             }
         } else {
             // The first (longest) word is looked for through the whole side at once; each

@@ -73,15 +73,19 @@ struct SearchResult
 
 // The searchable text of each record, decoded from its bytes once and kept: the
 // category and the description folded to lower case, each followed by a line feed, one
-// record after the other in one buffer per side. Records added after the last look are
-// decoded when a search next needs them; a record changed in place must be named
-// through forget().
+// record after the other in one buffer per side. Beside it, once a search has bounded
+// the date, each record's date as a number (see dateNumber). Records added after the
+// last look are read when a search next needs them; a record changed in place must be
+// named through forget().
 class RecordTextIndex
 {
 public:
     // Makes the texts of the side's table current: decodes records added or forgotten since.
     void update(const RecordTable& table, Side side);
-    // The record at this position was changed: its text is decoded anew at the next update.
+    // Makes the dates of the side's table current and returns them, one a record.
+    const std::vector<quint32>& dates(const RecordTable& table, Side side);
+    // The record at this position was changed: its text and date are read anew at the
+    // next update.
     void forget(Side side, int position);
     // All texts of a side, as of the last update, and where each record's text starts
     // (one more entry than records: the end of the last).
@@ -98,12 +102,18 @@ private:
         QString buffer;
         std::vector<quint32> starts{0};
         std::vector<int> stale; // positions to decode again
+        std::vector<quint32> dates;
+        std::vector<int> staleDates; // positions whose date is to be read again
     };
     SideTexts& of(Side side) { return m_sides[side == Side::Income ? 0 : 1]; }
     const SideTexts& of(Side side) const { return m_sides[side == Side::Income ? 0 : 1]; }
 
     std::array<SideTexts, 2> m_sides;
 };
+
+// A date of eight ASCII digits as one more than its number, so that numbers order as
+// the texts do; 0 for any other date, which no date bound takes.
+quint32 dateNumber(QByteArrayView date);
 
 // Folds text for matching: letters to their case-folded form, each character alone, so
 // positions and lengths stay as they are. A record's date takes part in date bounds only

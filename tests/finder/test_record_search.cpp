@@ -149,8 +149,9 @@ private Q_SLOTS:
         QVERIFY2(parsed.problem.startsWith(problem), qPrintable(parsed.problem));
     }
 
-    // The kept texts follow the table: an added record is read at the next search, a
-    // changed one once it is named, also after many changes have packed the buffer.
+    // The kept texts and dates follow the table: an added record is read at the next
+    // search, a changed one once it is named, also after many changes have packed the
+    // buffer.
     void textIndexFollowsChanges()
     {
         LedgerStore store = fixture();
@@ -184,6 +185,27 @@ private Q_SLOTS:
         texts.forget(Side::Expense, 0);
         QCOMPARE(searchRecords(store, lunch, texts).of(Side::Expense), (Positions{1}));
         QCOMPARE(searchRecords(store, *parseSearch(fields(u"早点"_s)).query, texts).of(Side::Expense), (Positions{4}));
+
+        // The kept dates follow as well: a changed date, an added record, the last one
+        // taken off and another added in its place.
+        const auto dated = [](const char* date) {
+            return RecordLines{QByteArray(date), QByteArray("9"), *gbk::encode(u"餐饮"), *gbk::encode(u"午饭")};
+        };
+        const RecordQuery march = *parseSearch(fields({}, u"200503"_s, u"200503"_s)).query;
+        const RecordQuery yearZero = *parseSearch(fields({}, u"0000"_s, u"0000"_s)).query;
+        QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1, 2}));
+        expense.replace(2, dated("00000000"), 9);
+        texts.forget(Side::Expense, 2);
+        expense.append(dated("20050331"), 9);
+        QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1, 5}));
+        QCOMPARE(searchRecords(store, yearZero, texts).of(Side::Expense), (Positions{2}));
+        expense.removeLast();
+        expense.append(dated("20050401"), 9);
+        texts.forget(Side::Expense, 5);
+        QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1}));
+        expense.removeLast();
+        QCOMPARE(searchRecords(store, *parseSearch(fields({}, u"2005"_s)).query, texts).of(Side::Expense),
+                 (Positions{0, 1, 3, 4}));
     }
 };
 
