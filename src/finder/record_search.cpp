@@ -245,8 +245,24 @@ void appendOne(QString& buffer, const RecordTable& table, int position)
     buffer.append(u'\n');
 }
 
-// Decodes the texts of records [first, end) onto the buffer and notes where each starts.
-void appendTexts(QString& buffer, std::vector<quint32>& starts, const RecordTable& table, int first, int end)
+// Where the text of the record starting at `start` ends: after its second line feed.
+qsizetype textEnd(QStringView buffer, qsizetype start)
+{
+    return buffer.indexOf(u'\n', buffer.indexOf(u'\n', start) + 1) + 1;
+}
+
+// Where the text of a record starts, from the start of its block on.
+qsizetype textStart(QStringView buffer, const std::vector<quint32>& blockStarts, int position)
+{
+    qsizetype at = blockStarts[size_t(position / RecordTextIndex::kBlock)];
+    for (int skip = position % RecordTextIndex::kBlock; skip > 0; --skip)
+        at = textEnd(buffer, at);
+    return at;
+}
+
+// Decodes the texts of records [first, end) onto the buffer and notes where each block
+// starts.
+void appendTexts(QString& buffer, std::vector<quint32>& blockStarts, const RecordTable& table, int first, int end)
 {
     // For a whole table: room for the most characters the bytes can give, so the buffer
     // grows once.
@@ -259,8 +275,9 @@ void appendTexts(QString& buffer, std::vector<quint32>& starts, const RecordTabl
     }
     const qsizetype from = buffer.size();
     for (int i = first; i < end; ++i) {
+        if (i % RecordTextIndex::kBlock == 0)
+            blockStarts.push_back(quint32(buffer.size()));
         appendOne(buffer, table, i);
-        starts.push_back(quint32(buffer.size()));
     }
     foldInPlace(buffer, from);
 }
@@ -278,47 +295,50 @@ void RecordTextIndex::update(const RecordTable& table, Side side)
 {
     SideTexts& texts = of(side);
     const int count = table.count();
-    int known = int(texts.starts.size()) - 1;
-    if (count < known) {
+    const auto blocksFor = [](int records) { return size_t((records + kBlock - 1) / kBlock); };
+    if (count < texts.count) {
         // Records taken off the end.
-        texts.starts.resize(size_t(count) + 1);
-        texts.buffer.truncate(texts.starts.back());
-        known = count;
+        texts.buffer.truncate(count == 0 ? 0 : textStart(texts.buffer, texts.blockStarts, count));
+        texts.blockStarts.resize(blocksFor(count));
+        texts.count = count;
     }
     std::sort(texts.stale.begin(), texts.stale.end());
     texts.stale.erase(std::unique(texts.stale.begin(), texts.stale.end()), texts.stale.end());
-    while (!texts.stale.empty() && texts.stale.back() >= known)
+    while (!texts.stale.empty() && texts.stale.back() >= texts.count)
         texts.stale.pop_back();
     if (!texts.stale.empty()) {
-        // The buffer stays in record order, so a changed record means a new buffer: the
-        // unchanged texts copied, the changed ones decoded.
-        QString rebuilt;
-        rebuilt.reserve(texts.buffer.size() + 64 * qsizetype(texts.stale.size()));
-        std::vector<quint32> starts{0};
-        starts.reserve(texts.starts.size());
+        // The buffer stays in record order: the texts from the first changed record on are
+        // set aside, then put back, the changed ones decoded anew.
+        const int first = texts.stale.front();
+        const qsizetype cut = textStart(texts.buffer, texts.blockStarts, first);
+        const QString tail = QStringView(texts.buffer).sliced(cut).toString();
+        texts.buffer.truncate(cut);
+        texts.blockStarts.resize(blocksFor(first));
         auto next = texts.stale.begin();
-        for (int i = 0; i < known; ++i) {
+        qsizetype at = 0;
+        for (int i = first; i < texts.count; ++i) {
+            if (i % kBlock == 0)
+                texts.blockStarts.push_back(quint32(texts.buffer.size()));
+            const qsizetype end = textEnd(tail, at);
             if (next != texts.stale.end() && *next == i) {
-                const qsizetype from = rebuilt.size();
-                appendOne(rebuilt, table, i);
-                foldInPlace(rebuilt, from);
+                const qsizetype from = texts.buffer.size();
+                appendOne(texts.buffer, table, i);
+                foldInPlace(texts.buffer, from);
                 ++next;
             } else {
-                const quint32 begin = texts.starts[size_t(i)];
-                rebuilt.append(QStringView(texts.buffer).sliced(begin, texts.starts[size_t(i) + 1] - begin));
+                texts.buffer.append(QStringView(tail).sliced(at, end - at));
             }
-            starts.push_back(quint32(rebuilt.size()));
+            at = end;
         }
-        texts.buffer = std::move(rebuilt);
-        texts.starts = std::move(starts);
         texts.stale.clear();
     }
-    if (count > known) {
-        texts.starts.reserve(size_t(count) + 1);
-        appendTexts(texts.buffer, texts.starts, table, known, count);
+    if (count > texts.count) {
+        texts.blockStarts.reserve(blocksFor(count));
+        appendTexts(texts.buffer, texts.blockStarts, table, texts.count, count);
         // Room was made for one character a byte; give back what two-byte characters left.
-        if (count - known > 1000)
+        if (count - texts.count > 1000)
             texts.buffer.squeeze();
+        texts.count = count;
     }
 }
 
@@ -344,17 +364,10 @@ const std::vector<quint32>& RecordTextIndex::dates(const RecordTable& table, Sid
 void RecordTextIndex::forget(Side side, int position)
 {
     SideTexts& texts = of(side);
-    if (position >= 0 && position + 1 < int(texts.starts.size()))
+    if (position >= 0 && position < texts.count)
         texts.stale.push_back(position);
     if (position >= 0 && size_t(position) < texts.dates.size())
         texts.staleDates.push_back(position);
-}
-
-QStringView RecordTextIndex::foldedText(Side side, int position) const
-{
-    const SideTexts& texts = of(side);
-    const quint32 begin = texts.starts[size_t(position)];
-    return QStringView(texts.buffer).sliced(begin, texts.starts[size_t(position) + 1] - begin);
 }
 
 qsizetype RecordTextIndex::memoryBytes() const
@@ -362,7 +375,7 @@ qsizetype RecordTextIndex::memoryBytes() const
     qsizetype bytes = 0;
     for (const SideTexts& texts : m_sides) {
         bytes += texts.buffer.capacity() * qsizetype(sizeof(QChar));
-        bytes += qsizetype(texts.starts.capacity() * sizeof(quint32));
+        bytes += qsizetype(texts.blockStarts.capacity() * sizeof(quint32));
         bytes += qsizetype(texts.dates.capacity() * sizeof(quint32));
     }
     return bytes;
@@ -474,17 +487,38 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
             // record it lands in is then checked for the rest.
             texts.update(table, side);
             const QStringView buffer = texts.buffer(side);
-            const std::vector<quint32>& starts = texts.starts(side);
+            const std::vector<quint32>& blockStarts = texts.blockStarts(side);
+            // The record the last hit was in, or the one after it: its position and where
+            // its text starts. Hits come in buffer order, so it only moves on.
+            int record = 0;
+            qsizetype recordStart = 0;
             qsizetype from = 0;
             while (true) {
                 const qsizetype hit = findWord(buffer, from, words.front());
                 if (hit < 0)
                     break;
-                const int i = int(std::upper_bound(starts.begin(), starts.end(), quint32(hit)) - starts.begin()) - 1;
-                from = starts[size_t(i) + 1];
+                // A hit blocks ahead is reached through the block starts, the rest of the way
+                // from line feed to line feed.
+                const int block =
+                    int(std::upper_bound(blockStarts.begin(), blockStarts.end(), quint32(hit)) - blockStarts.begin()) -
+                    1;
+                if (block * RecordTextIndex::kBlock > record) {
+                    record = block * RecordTextIndex::kBlock;
+                    recordStart = blockStarts[size_t(block)];
+                }
+                qsizetype recordEnd = textEnd(buffer, recordStart);
+                while (recordEnd <= hit) {
+                    ++record;
+                    recordStart = recordEnd;
+                    recordEnd = textEnd(buffer, recordStart);
+                }
+                const int i = record;
+                const QStringView text = buffer.sliced(recordStart, recordEnd - recordStart);
+                from = recordEnd;
+                ++record;
+                recordStart = recordEnd;
                 if (!passes(i))
                     continue;
-                const QStringView text = buffer.sliced(starts[size_t(i)], from - starts[size_t(i)]);
                 if (std::all_of(words.begin() + 1, words.end(),
                                 [&](const QString& word) { return findWord(text, 0, word) >= 0; }))
                     take(i);

@@ -87,12 +87,12 @@ public:
     // The record at this position was changed: its text and date are read anew at the
     // next update.
     void forget(Side side, int position);
-    // All texts of a side, as of the last update, and where each record's text starts
-    // (one more entry than records: the end of the last).
+    // All texts of a side, as of the last update.
     QStringView buffer(Side side) const { return of(side).buffer; }
-    const std::vector<quint32>& starts(Side side) const { return of(side).starts; }
-    // The folded category and description of a record, each ending in a line feed.
-    QStringView foldedText(Side side, int position) const;
+    // Where the text of every kBlock-th record starts in the buffer, the first at 0; the
+    // records between are found by their line feeds.
+    static constexpr int kBlock = 32;
+    const std::vector<quint32>& blockStarts(Side side) const { return of(side).blockStarts; }
     // Bytes kept, for measuring.
     qsizetype memoryBytes() const;
 
@@ -100,7 +100,8 @@ private:
     struct SideTexts
     {
         QString buffer;
-        std::vector<quint32> starts{0};
+        std::vector<quint32> blockStarts;
+        int count = 0;          // records in the buffer
         std::vector<int> stale; // positions to decode again
         std::vector<quint32> dates;
         std::vector<int> staleDates; // positions whose date is to be read again

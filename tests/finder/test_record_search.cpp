@@ -207,6 +207,49 @@ private Q_SLOTS:
         QCOMPARE(searchRecords(store, *parseSearch(fields({}, u"2005"_s)).query, texts).of(Side::Expense),
                  (Positions{0, 1, 3, 4}));
     }
+
+    // Over many blocks of records, after changes in the middle, records taken off across a
+    // block's edge and new ones added, every word search still finds exactly the records
+    // whose text holds the word, including words that occur in every record.
+    void manyRecordsAgainstEveryText()
+    {
+        LedgerStore store;
+        RecordTable& income = store.table(Side::Income);
+        const auto lines = [](int n) {
+            const QString description = (n % 3 ? u"午饭"_s : u"Taxi"_s) + QString::number(n) + u"号"_s;
+            return RecordLines{QByteArray("20050101"), QByteArray::number(n),
+                               *gbk::encode(n % 5 ? u"餐饮"_s : u"交通"_s), *gbk::encode(description)};
+        };
+        for (int n = 0; n < 150; ++n)
+            income.append(lines(n), n);
+        const auto check = [&](RecordTextIndex& texts) {
+            for (const QString& word : {u"午饭"_s, u"taxi"_s, u"号"_s, u"7号"_s, u"交通"_s, u"1"_s, u"饮午"_s}) {
+                Positions expected;
+                for (int i = 0; i < income.count(); ++i) {
+                    const QString text = income.category(i) + u"\n"_s + income.description(i);
+                    if (text.toLower().contains(word))
+                        expected.push_back(i);
+                }
+                const SearchResult found = searchRecords(store, *parseSearch(fields(word)).query, texts);
+                QCOMPARE(found.of(Side::Income), expected);
+            }
+        };
+        RecordTextIndex texts;
+        check(texts);
+        for (int position : {70, 33, 31, 32, 149}) {
+            income.replace(position, lines(1000 + position), 1);
+            texts.forget(Side::Income, position);
+        }
+        check(texts);
+        for (int n = 0; n < 55; ++n)
+            income.removeLast();
+        check(texts);
+        for (int n = 0; n < 40; ++n)
+            income.append(lines(2000 + n), n);
+        check(texts);
+        RecordTextIndex fresh;
+        check(fresh);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecordSearch)
