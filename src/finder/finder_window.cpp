@@ -237,12 +237,24 @@ void FinderWindow::search()
         markBad(field, field == bad);
 
     if (!parsed.query) {
+        m_shownQuery.reset();
         m_model->clear();
         m_status->setText(parsed.problem);
         m_status->setToolTip(parsed.problem);
         Q_EMIT matchesChanged();
         return;
     }
+
+    const std::array<int, 2> counts{m_store.table(Side::Income).count(), m_store.table(Side::Expense).count()};
+    if (m_shownQuery == parsed.query && m_shownCounts == counts) {
+        // The list already shows this search; only the status line may have been used
+        // for something else since (an export's outcome).
+        m_status->setText(searchSummary(matches(), parsed.query->side));
+        m_status->setToolTip(QString());
+        return;
+    }
+    m_shownQuery = parsed.query;
+    m_shownCounts = counts;
 
     // The record in view stays in view when the list is shown again.
     std::optional<MatchListModel::Row> current;
@@ -266,6 +278,7 @@ void FinderWindow::search()
 void FinderWindow::recordChanged(Side side, int position)
 {
     m_texts.forget(side, position);
+    m_shownQuery.reset();
     if (isVisible())
         search();
     else

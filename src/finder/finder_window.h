@@ -84,4 +84,9 @@ private:
     // No search has run yet, or the ledger changed while the finder was hidden: search
     // again when it is shown.
     bool m_stale = true;
+    // The query of the list shown and the sizes of the tables it ran over: the same
+    // fields again over an unchanged ledger (Enter after the typing pause has searched)
+    // keep the list as it is. Cleared when a record changes.
+    std::optional<RecordQuery> m_shownQuery;
+    std::array<int, 2> m_shownCounts{};
 };

@@ -46,6 +46,7 @@ struct RecordQuery
         return side == SideChoice::Both || (side == SideChoice::Income) == (s == Side::Income);
     }
     bool hasDateBound() const { return fromDate || toDate; }
+    bool operator==(const RecordQuery&) const = default;
 };
 
 // What the finder's fields give: a query, or the field that is wrong and, in words for

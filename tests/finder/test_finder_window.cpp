@@ -215,6 +215,16 @@ private Q_SLOTS:
         for (int row = 0; row < f.rows(); ++row)
             amounts.append(f.cell(row, 2));
         QCOMPARE(amounts, (QStringList{u"520"_s, u"500"_s, u"90"_s, u"50"_s, u"30"_s, u"12"_s}));
+
+        // Enter on the same fields searches again once the ledger has grown, also when
+        // the finder was not told of the new record (as after a bill import).
+        f.search(u"FindText"_s, u"午饭"_s);
+        QCOMPARE(f.rows(), 3);
+        RecordTable& expense = f.program->session().store().table(Side::Expense);
+        QVERIFY(!expense.appendRecord({u"20050601"_s, 7, u"餐饮"_s, u"午饭"_s}));
+        QTest::keyClick(control(f.finder(), u"FindText"_s), Qt::Key_Return);
+        QCOMPARE(f.rows(), 4);
+        QCOMPARE(f.status(), u"找到 4 笔：收入 1 笔 90 元，支出 3 笔 69 元"_s);
     }
 
     // A double-click on a row shows that record on its entry screen in modify mode; a
