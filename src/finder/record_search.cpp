@@ -498,7 +498,7 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
                 if (hit < 0)
                     break;
                 // A hit blocks ahead is reached through the block starts, the rest of the way
-                // from line feed to line feed.
+                // by counting line feeds.
                 const int block =
                     int(std::upper_bound(blockStarts.begin(), blockStarts.end(), quint32(hit)) - blockStarts.begin()) -
                     1;
@@ -506,12 +506,18 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
                     record = block * RecordTextIndex::kBlock;
                     recordStart = blockStarts[size_t(block)];
                 }
-                qsizetype recordEnd = textEnd(buffer, recordStart);
-                while (recordEnd <= hit) {
-                    ++record;
-                    recordStart = recordEnd;
-                    recordEnd = textEnd(buffer, recordStart);
+                // Every second line feed before the hit ends a record before the hit's; the
+                // hit's record starts after the last of those.
+                const char16_t* units = buffer.utf16();
+                const qsizetype lineFeeds = std::count(units + recordStart, units + hit, u'\n');
+                if (lineFeeds >= 2) {
+                    record += int(lineFeeds / 2);
+                    qsizetype last = buffer.lastIndexOf(u'\n', hit - 1);
+                    if (lineFeeds % 2 == 1)
+                        last = buffer.lastIndexOf(u'\n', last - 1);
+                    recordStart = last + 1;
                 }
+                const qsizetype recordEnd = textEnd(buffer, recordStart);
                 const int i = record;
                 const QStringView text = buffer.sliced(recordStart, recordEnd - recordStart);
                 from = recordEnd;
