@@ -146,7 +146,9 @@ void MatchListModel::order()
         m_sorted = {};
         return;
     }
+    // Sized for these matches alone: a longer list before keeps no room.
     m_sorted.clear();
+    m_sorted.shrink_to_fit();
     m_sorted.reserve(size_t(m_matches.count()));
     for (Side side : {Side::Income, Side::Expense}) {
         for (int position : m_matches.of(side))
