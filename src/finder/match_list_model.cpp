@@ -30,10 +30,10 @@ MatchListModel::Row MatchListModel::row(int index) const
 {
     if (!m_sorted.empty())
         return rowOfKey(m_sorted[size_t(index)]);
-    const std::vector<int>& income = m_matches.of(Side::Income);
-    if (size_t(index) < income.size())
-        return {Side::Income, income[size_t(index)]};
-    return {Side::Expense, m_matches.of(Side::Expense)[size_t(index) - income.size()]};
+    const qsizetype income = m_matches.countOf(Side::Income);
+    if (index < income)
+        return {Side::Income, m_matches.positionAt(Side::Income, index)};
+    return {Side::Expense, m_matches.positionAt(Side::Expense, index - income)};
 }
 
 int MatchListModel::rowOf(const Row& match) const
@@ -42,13 +42,10 @@ int MatchListModel::rowOf(const Row& match) const
         const auto it = std::find(m_sorted.begin(), m_sorted.end(), keyOf(match));
         return it == m_sorted.end() ? -1 : int(it - m_sorted.begin());
     }
-    // In ledger order each side's positions are ascending.
-    const std::vector<int>& positions = m_matches.of(match.side);
-    const auto it = std::lower_bound(positions.begin(), positions.end(), match.position);
-    if (it == positions.end() || *it != match.position)
+    const qsizetype at = m_matches.indexOf(match.side, match.position);
+    if (at < 0)
         return -1;
-    const size_t before = match.side == Side::Income ? 0 : m_matches.of(Side::Income).size();
-    return int(before + size_t(it - positions.begin()));
+    return int((match.side == Side::Income ? 0 : m_matches.countOf(Side::Income)) + at);
 }
 
 int MatchListModel::rowCount(const QModelIndex& parent) const
@@ -151,8 +148,9 @@ void MatchListModel::order()
     m_sorted.shrink_to_fit();
     m_sorted.reserve(size_t(m_matches.count()));
     for (Side side : {Side::Income, Side::Expense}) {
-        for (int position : m_matches.of(side))
-            m_sorted.push_back(keyOf({side, position}));
+        const qsizetype count = m_matches.countOf(side);
+        for (qsizetype k = 0; k < count; ++k)
+            m_sorted.push_back(keyOf({side, m_matches.positionAt(side, k)}));
     }
 
     const auto bytes = [this](Key k, RecordField field) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -459,11 +460,12 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
         };
         if (words.isEmpty()) {
             const int count = table.count();
-            // Without bounds every record matches: the list is made in its final size
-            // rather than grown, which would briefly hold it one and a half times.
-            if (!dated && !query.minimum && !query.maximum)
-                positions.reserve(size_t(count));
-            if (dated) {
+            if (!dated && !query.minimum && !query.maximum) {
+                // Every record matches: the side is not listed, only summed.
+                result.wholeSide[size_t(indexOf(side))] = count;
+                for (int i = 0; i < count; ++i)
+                    sum += table.amount(i);
+            } else if (dated) {
                 // The date bound alone rules out most records: a tight pass over the kept
                 // numbers (one unsigned comparison for both ends), amounts only for the rest.
                 const quint32 span = toKey - fromKey;
@@ -535,11 +537,31 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
     return result;
 }
 
+std::vector<int> SearchResult::of(Side side) const
+{
+    const size_t k = slot(side);
+    if (wholeSide[k] < 0)
+        return positions[k];
+    std::vector<int> all(static_cast<size_t>(wholeSide[k]));
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+qsizetype SearchResult::indexOf(Side side, int position) const
+{
+    const size_t k = slot(side);
+    if (wholeSide[k] >= 0)
+        return position >= 0 && position < wholeSide[k] ? position : -1;
+    const std::vector<int>& listed = positions[k];
+    const auto it = std::lower_bound(listed.begin(), listed.end(), position);
+    return it != listed.end() && *it == position ? qsizetype(it - listed.begin()) : -1;
+}
+
 QString searchSummary(const SearchResult& result, SideChoice side)
 {
     const auto part = [&](Side s) {
         return u"%1 %2 笔 %3 元"_s.arg(s == Side::Income ? u"收入"_s : u"支出"_s)
-            .arg(result.of(s).size())
+            .arg(result.countOf(s))
             .arg(result.sumOf(s));
     };
     QString text = u"找到 %1 笔："_s.arg(result.count());

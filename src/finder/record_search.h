@@ -61,15 +61,35 @@ struct ParsedSearch
 ParsedSearch parseSearch(const SearchFields& fields);
 
 // The matches of a search: the positions of the matching records in each table, in
-// table order, and per side their count and the exact sum of their amounts.
+// table order, and per side their count and the exact sum of their amounts. A side on
+// which every record matches (the empty query) lists no positions: they are 0 to its
+// count less one.
 struct SearchResult
 {
     std::array<std::vector<int>, 2> positions; // [0] income, [1] expense
+    std::array<int, 2> wholeSide{-1, -1};      // the record count of a side that matches whole
     std::array<qint64, 2> sums{};
 
-    const std::vector<int>& of(Side side) const { return positions[side == Side::Income ? 0 : 1]; }
-    qint64 sumOf(Side side) const { return sums[side == Side::Income ? 0 : 1]; }
-    qsizetype count() const { return qsizetype(positions[0].size() + positions[1].size()); }
+    // The positions of a side, listed.
+    std::vector<int> of(Side side) const;
+    qsizetype countOf(Side side) const
+    {
+        const size_t k = slot(side);
+        return wholeSide[k] >= 0 ? wholeSide[k] : qsizetype(positions[k].size());
+    }
+    // The position of a side's match number `index`, counted in table order.
+    int positionAt(Side side, qsizetype index) const
+    {
+        const size_t k = slot(side);
+        return wholeSide[k] >= 0 ? int(index) : positions[k][size_t(index)];
+    }
+    // Which of a side's matches a record is, or -1 when it is none.
+    qsizetype indexOf(Side side, int position) const;
+    qint64 sumOf(Side side) const { return sums[slot(side)]; }
+    qsizetype count() const { return countOf(Side::Income) + countOf(Side::Expense); }
+
+private:
+    static size_t slot(Side side) { return side == Side::Income ? 0 : 1; }
 };
 
 // The searchable text of each record, decoded from its bytes once and kept: the
