@@ -33,6 +33,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -312,6 +314,17 @@ void BM_FinderMemory(benchmark::State& state)
 {
     for (auto _ : state) {
         Run run(full().dir.path());
+        // The program settles first: after the main window's first paint it creates its
+        // hidden screens and the desktop menu entry, which are no part of the finder.
+        QElapsedTimer patience;
+        patience.start();
+        const auto settled = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::any_of(windows.begin(), windows.end(),
+                               [](const QWidget* w) { return w->objectName() == u"xglb"_s; });
+        };
+        while (!settled() && patience.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
         resetPeakResident();
         const long before = peakResidentKiB();

@@ -171,10 +171,15 @@ void FinderWindow::exportMatches()
     if (m_exporter->busy())
         return;
     RecordPositions positions;
-    positions.income = m_result.of(Side::Income);
-    positions.expense = m_result.of(Side::Expense);
+    positions.income = matches().of(Side::Income);
+    positions.expense = matches().of(Side::Expense);
     if (m_exporter->exportWithDialog(this, m_store, positions, m_exportFolder))
         m_exportButton->setEnabled(false);
+}
+
+const SearchResult& FinderWindow::matches() const
+{
+    return m_model->matches();
 }
 
 QRect FinderWindow::spareButtonTwips(int slot)
@@ -232,7 +237,7 @@ void FinderWindow::search()
         markBad(field, field == bad);
 
     if (!parsed.query) {
-        m_result = {};
+        m_shownQuery.reset();
         m_model->clear();
         m_status->setText(parsed.problem);
         m_status->setToolTip(parsed.problem);
@@ -240,26 +245,31 @@ void FinderWindow::search()
         return;
     }
 
+    const std::array<int, 2> counts{m_store.table(Side::Income).count(), m_store.table(Side::Expense).count()};
+    if (m_shownQuery == parsed.query && m_shownCounts == counts) {
+        // The list already shows this search; only the status line may have been used
+        // for something else since (an export's outcome).
+        m_status->setText(searchSummary(matches(), parsed.query->side));
+        m_status->setToolTip(QString());
+        return;
+    }
+    m_shownQuery = parsed.query;
+    m_shownCounts = counts;
+
     // The record in view stays in view when the list is shown again.
     std::optional<MatchListModel::Row> current;
     if (const QModelIndex index = m_list->currentIndex(); index.isValid())
         current = m_model->row(index.row());
     const int scrolled = m_list->verticalScrollBar()->value();
 
-    m_result = searchRecords(m_store, *parsed.query, m_texts);
-    m_model->setMatches(m_result);
-    const QString summary = searchSummary(m_result, parsed.query->side);
+    m_model->setMatches(searchRecords(m_store, *parsed.query, m_texts));
+    const QString summary = searchSummary(matches(), parsed.query->side);
     m_status->setText(summary);
     m_status->setToolTip(QString());
 
     if (current) {
-        for (int i = 0; i < m_model->rowCount(); ++i) {
-            const MatchListModel::Row& r = m_model->row(i);
-            if (r.side == current->side && r.position == current->position) {
-                m_list->setCurrentIndex(m_model->index(i, 0));
-                break;
-            }
-        }
+        if (const int row = m_model->rowOf(*current); row >= 0)
+            m_list->setCurrentIndex(m_model->index(row, 0));
         m_list->verticalScrollBar()->setValue(scrolled);
     }
     Q_EMIT matchesChanged();
@@ -268,6 +278,7 @@ void FinderWindow::search()
 void FinderWindow::recordChanged(Side side, int position)
 {
     m_texts.forget(side, position);
+    m_shownQuery.reset();
     if (isVisible())
         search();
     else

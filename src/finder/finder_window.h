@@ -38,7 +38,7 @@ public:
 
     // The current matches: each side's record positions in table order, with their
     // counts and sums. Empty while the fields cannot be searched.
-    const SearchResult& matches() const { return m_result; }
+    const SearchResult& matches() const;
     // Where the two picture buttons of the title band go (导出表格, 导入账单), in twips
     // of the window, left to right.
     static QRect spareButtonTwips(int slot);
@@ -66,7 +66,6 @@ private:
 
     const LedgerStore& m_store;
     RecordTextIndex m_texts;
-    SearchResult m_result;
     MatchListModel* m_model;
     QLineEdit* m_words;
     QLineEdit* m_from;
@@ -85,4 +84,9 @@ private:
     // No search has run yet, or the ledger changed while the finder was hidden: search
     // again when it is shown.
     bool m_stale = true;
+    // The query of the list shown and the sizes of the tables it ran over: the same
+    // fields again over an unchanged ledger (Enter after the typing pause has searched)
+    // keep the list as it is. Cleared when a record changes.
+    std::optional<RecordQuery> m_shownQuery;
+    std::array<int, 2> m_shownCounts{};
 };

@@ -6,28 +6,14 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-int sideRank(Side side)
-{
-    return side == Side::Income ? 0 : 1;
-}
-
-} // namespace
-
 MatchListModel::MatchListModel(const LedgerStore& store, QObject* parent) : QAbstractTableModel(parent), m_store(store)
 {
 }
 
-void MatchListModel::setMatches(const SearchResult& result)
+void MatchListModel::setMatches(SearchResult result)
 {
     beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(size_t(result.count()));
-    for (Side side : {Side::Income, Side::Expense}) {
-        for (int position : result.of(side))
-            m_rows.push_back({side, position});
-    }
+    m_matches = std::move(result);
     order();
     endResetModel();
 }
@@ -35,14 +21,36 @@ void MatchListModel::setMatches(const SearchResult& result)
 void MatchListModel::clear()
 {
     beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_matches = {};
+    m_sorted = {};
     endResetModel();
+}
+
+MatchListModel::Row MatchListModel::row(int index) const
+{
+    if (!m_sorted.empty())
+        return rowOfKey(m_sorted[size_t(index)]);
+    const qsizetype income = m_matches.countOf(Side::Income);
+    if (index < income)
+        return {Side::Income, m_matches.positionAt(Side::Income, index)};
+    return {Side::Expense, m_matches.positionAt(Side::Expense, index - income)};
+}
+
+int MatchListModel::rowOf(const Row& match) const
+{
+    if (!m_sorted.empty()) {
+        const auto it = std::find(m_sorted.begin(), m_sorted.end(), keyOf(match));
+        return it == m_sorted.end() ? -1 : int(it - m_sorted.begin());
+    }
+    const qsizetype at = m_matches.indexOf(match.side, match.position);
+    if (at < 0)
+        return -1;
+    return int((match.side == Side::Income ? 0 : m_matches.countOf(Side::Income)) + at);
 }
 
 int MatchListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_matches.count());
 }
 
 int MatchListModel::columnCount(const QModelIndex& parent) const
@@ -52,9 +60,9 @@ int MatchListModel::columnCount(const QModelIndex& parent) const
 
 QVariant MatchListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Row& r = m_rows[size_t(index.row())];
+    const Row r = row(index.row());
     const RecordTable& table = m_store.table(r.side);
     // A list left over from before a record was taken off shows nothing for it.
     if (r.position >= table.count())
@@ -111,7 +119,7 @@ void MatchListModel::sort(int column, Qt::SortOrder order)
     std::vector<Row> moved;
     moved.reserve(size_t(before.size()));
     for (const QModelIndex& index : before)
-        moved.push_back(m_rows[size_t(index.row())]);
+        moved.push_back(row(index.row()));
 
     m_sortColumn = column;
     m_sortOrder = order;
@@ -121,12 +129,8 @@ void MatchListModel::sort(int column, Qt::SortOrder order)
     if (!before.isEmpty()) {
         QModelIndexList after;
         after.reserve(before.size());
-        for (qsizetype i = 0; i < before.size(); ++i) {
-            const Row& r = moved[size_t(i)];
-            const auto it = std::find_if(m_rows.begin(), m_rows.end(),
-                                         [&](const Row& x) { return x.side == r.side && x.position == r.position; });
-            after.append(index(int(it - m_rows.begin()), before[i].column()));
-        }
+        for (qsizetype i = 0; i < before.size(); ++i)
+            after.append(index(rowOf(moved[size_t(i)]), before[i].column()));
         changePersistentIndexList(before, after);
     }
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -134,43 +138,59 @@ void MatchListModel::sort(int column, Qt::SortOrder order)
 
 void MatchListModel::order()
 {
-    const auto ledgerLess = [](const Row& a, const Row& b) {
-        return sideRank(a.side) != sideRank(b.side) ? sideRank(a.side) < sideRank(b.side) : a.position < b.position;
-    };
-    const auto bytes = [this](const Row& r, RecordField field) {
+    if (m_sortColumn < 0 || m_sortColumn >= ColumnCount) {
+        // Ledger order is the search's own order.
+        m_sorted = {};
+        return;
+    }
+    // Sized for these matches alone: a longer list before keeps no room.
+    m_sorted.clear();
+    m_sorted.shrink_to_fit();
+    m_sorted.reserve(size_t(m_matches.count()));
+    for (Side side : {Side::Income, Side::Expense}) {
+        const qsizetype count = m_matches.countOf(side);
+        for (qsizetype k = 0; k < count; ++k)
+            m_sorted.push_back(keyOf({side, m_matches.positionAt(side, k)}));
+    }
+
+    const auto bytes = [this](Key k, RecordField field) {
+        const Row r = rowOfKey(k);
         return m_store.table(r.side).lineBytes(r.position, field);
     };
+    const auto amount = [this](Key k) {
+        const Row r = rowOfKey(k);
+        return m_store.table(r.side).amount(r.position);
+    };
     // -1, 0 or 1 by the chosen column; ties keep ledger order in either direction.
-    const auto compare = [&](const Row& a, const Row& b) -> int {
+    const auto compare = [&](Key a, Key b) -> int {
         switch (m_sortColumn) {
         case DateColumn:
             return bytes(a, RecordField::Date).compare(bytes(b, RecordField::Date));
         case SideColumn:
-            return sideRank(a.side) - sideRank(b.side);
+            return (a & kExpenseBit) == (b & kExpenseBit) ? 0 : (a & kExpenseBit) ? 1 : -1;
         case AmountColumn: {
-            const qint64 x = m_store.table(a.side).amount(a.position);
-            const qint64 y = m_store.table(b.side).amount(b.position);
+            const qint64 x = amount(a);
+            const qint64 y = amount(b);
             return x < y ? -1 : x > y ? 1 : 0;
         }
         case CategoryColumn:
             return bytes(a, RecordField::Category).compare(bytes(b, RecordField::Category));
         case DescriptionColumn:
             return bytes(a, RecordField::Description).compare(bytes(b, RecordField::Description));
-        case NumberColumn:
-            return a.position < b.position ? -1 : a.position > b.position ? 1 : 0;
+        case NumberColumn: {
+            const Key x = a & ~kExpenseBit;
+            const Key y = b & ~kExpenseBit;
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
         default:
             return 0;
         }
     };
-    if (m_sortColumn < 0 || m_sortColumn >= ColumnCount) {
-        std::sort(m_rows.begin(), m_rows.end(), ledgerLess);
-        return;
-    }
     const bool descending = m_sortOrder == Qt::DescendingOrder;
-    std::sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
+    std::sort(m_sorted.begin(), m_sorted.end(), [&](Key a, Key b) {
         const int c = compare(a, b);
         if (c != 0)
             return descending ? c > 0 : c < 0;
-        return ledgerLess(a, b);
+        return a < b;
     });
 }

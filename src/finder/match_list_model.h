@@ -7,8 +7,9 @@
 #include <vector>
 
 // The rows of the finder's list: one per matching record, read from the store when a
-// row is shown, so a list of every record costs a few bytes a row. Sorting orders the
-// rows only; the records stay where they are.
+// row is shown. In ledger order the rows are the search's own positions, held once;
+// a column order adds four bytes a row. Sorting orders the rows only; the records stay
+// where they are.
 class MatchListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -24,11 +25,15 @@ public:
 
     explicit MatchListModel(const LedgerStore& store, QObject* parent = nullptr);
 
-    // Shows the matches of a search, in the order last chosen.
-    void setMatches(const SearchResult& result);
+    // Shows the matches of a search, in the order last chosen; the model keeps them.
+    void setMatches(SearchResult result);
     // Shows no rows.
     void clear();
-    const Row& row(int index) const { return m_rows[size_t(index)]; }
+    // The matches shown, in table order per side, with their counts and sums.
+    const SearchResult& matches() const { return m_matches; }
+    Row row(int index) const;
+    // The list row of a match, or -1 when it is not in the list.
+    int rowOf(const Row& match) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,10 +45,18 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    // A match as one number: the position, with the top bit set for an expense record,
+    // so that numeric order is ledger order.
+    using Key = quint32;
+    static constexpr Key kExpenseBit = 0x80000000u;
+    static Key keyOf(const Row& r) { return Key(r.position) | (r.side == Side::Expense ? kExpenseBit : 0); }
+    static Row rowOfKey(Key key) { return {key & kExpenseBit ? Side::Expense : Side::Income, int(key & ~kExpenseBit)}; }
     void order();
 
     const LedgerStore& m_store;
-    std::vector<Row> m_rows;
+    SearchResult m_matches;
+    // The rows in the chosen column's order; empty in ledger order.
+    std::vector<Key> m_sorted;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

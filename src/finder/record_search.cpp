@@ -2,11 +2,10 @@
 
 #include "base/gbk.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -247,8 +246,24 @@ void appendOne(QString& buffer, const RecordTable& table, int position)
     buffer.append(u'\n');
 }
 
-// Decodes the texts of records [first, end) onto the buffer and notes where each starts.
-void appendTexts(QString& buffer, std::vector<quint32>& starts, const RecordTable& table, int first, int end)
+// Where the text of the record starting at `start` ends: after its second line feed.
+qsizetype textEnd(QStringView buffer, qsizetype start)
+{
+    return buffer.indexOf(u'\n', buffer.indexOf(u'\n', start) + 1) + 1;
+}
+
+// Where the text of a record starts, from the start of its block on.
+qsizetype textStart(QStringView buffer, const std::vector<quint32>& blockStarts, int position)
+{
+    qsizetype at = blockStarts[size_t(position / RecordTextIndex::kBlock)];
+    for (int skip = position % RecordTextIndex::kBlock; skip > 0; --skip)
+        at = textEnd(buffer, at);
+    return at;
+}
+
+// Decodes the texts of records [first, end) onto the buffer and notes where each block
+// starts.
+void appendTexts(QString& buffer, std::vector<quint32>& blockStarts, const RecordTable& table, int first, int end)
 {
     // For a whole table: room for the most characters the bytes can give, so the buffer
     // grows once.
@@ -261,8 +276,9 @@ void appendTexts(QString& buffer, std::vector<quint32>& starts, const RecordTabl
     }
     const qsizetype from = buffer.size();
     for (int i = first; i < end; ++i) {
+        if (i % RecordTextIndex::kBlock == 0)
+            blockStarts.push_back(quint32(buffer.size()));
         appendOne(buffer, table, i);
-        starts.push_back(quint32(buffer.size()));
     }
     foldInPlace(buffer, from);
 }
@@ -280,62 +296,79 @@ void RecordTextIndex::update(const RecordTable& table, Side side)
 {
     SideTexts& texts = of(side);
     const int count = table.count();
-    int known = int(texts.starts.size()) - 1;
-    if (count < known) {
+    const auto blocksFor = [](int records) { return size_t((records + kBlock - 1) / kBlock); };
+    if (count < texts.count) {
         // Records taken off the end.
-        texts.starts.resize(size_t(count) + 1);
-        texts.buffer.truncate(texts.starts.back());
-        known = count;
+        texts.buffer.truncate(count == 0 ? 0 : textStart(texts.buffer, texts.blockStarts, count));
+        texts.blockStarts.resize(blocksFor(count));
+        texts.count = count;
     }
     std::sort(texts.stale.begin(), texts.stale.end());
     texts.stale.erase(std::unique(texts.stale.begin(), texts.stale.end()), texts.stale.end());
-    while (!texts.stale.empty() && texts.stale.back() >= known)
+    while (!texts.stale.empty() && texts.stale.back() >= texts.count)
         texts.stale.pop_back();
     if (!texts.stale.empty()) {
-        // The buffer stays in record order, so a changed record means a new buffer: the
-        // unchanged texts copied, the changed ones decoded.
-        QString rebuilt;
-        rebuilt.reserve(texts.buffer.size() + 64 * qsizetype(texts.stale.size()));
-        std::vector<quint32> starts{0};
-        starts.reserve(texts.starts.size());
+        // The buffer stays in record order: the texts from the first changed record on are
+        // set aside, then put back, the changed ones decoded anew.
+        const int first = texts.stale.front();
+        const qsizetype cut = textStart(texts.buffer, texts.blockStarts, first);
+        const QString tail = QStringView(texts.buffer).sliced(cut).toString();
+        texts.buffer.truncate(cut);
+        texts.blockStarts.resize(blocksFor(first));
         auto next = texts.stale.begin();
-        for (int i = 0; i < known; ++i) {
+        qsizetype at = 0;
+        for (int i = first; i < texts.count; ++i) {
+            if (i % kBlock == 0)
+                texts.blockStarts.push_back(quint32(texts.buffer.size()));
+            const qsizetype end = textEnd(tail, at);
             if (next != texts.stale.end() && *next == i) {
-                const qsizetype from = rebuilt.size();
-                appendOne(rebuilt, table, i);
-                foldInPlace(rebuilt, from);
+                const qsizetype from = texts.buffer.size();
+                appendOne(texts.buffer, table, i);
+                foldInPlace(texts.buffer, from);
                 ++next;
             } else {
-                const quint32 begin = texts.starts[size_t(i)];
-                rebuilt.append(QStringView(texts.buffer).sliced(begin, texts.starts[size_t(i) + 1] - begin));
+                texts.buffer.append(QStringView(tail).sliced(at, end - at));
             }
-            starts.push_back(quint32(rebuilt.size()));
+            at = end;
         }
-        texts.buffer = std::move(rebuilt);
-        texts.starts = std::move(starts);
         texts.stale.clear();
     }
-    if (count > known) {
-        texts.starts.reserve(size_t(count) + 1);
-        appendTexts(texts.buffer, texts.starts, table, known, count);
+    if (count > texts.count) {
+        texts.blockStarts.reserve(blocksFor(count));
+        appendTexts(texts.buffer, texts.blockStarts, table, texts.count, count);
         // Room was made for one character a byte; give back what two-byte characters left.
-        if (count - known > 1000)
+        if (count - texts.count > 1000)
             texts.buffer.squeeze();
+        texts.count = count;
     }
+}
+
+const std::vector<quint32>& RecordTextIndex::dates(const RecordTable& table, Side side)
+{
+    SideTexts& texts = of(side);
+    const size_t count = size_t(table.count());
+    if (count < texts.dates.size())
+        texts.dates.resize(count);
+    for (int position : texts.staleDates) {
+        if (size_t(position) < texts.dates.size())
+            texts.dates[size_t(position)] = dateNumber(table.lineBytes(position, RecordField::Date));
+    }
+    texts.staleDates.clear();
+    if (count > texts.dates.size()) {
+        texts.dates.reserve(count);
+        for (size_t i = texts.dates.size(); i < count; ++i)
+            texts.dates.push_back(dateNumber(table.lineBytes(int(i), RecordField::Date)));
+    }
+    return texts.dates;
 }
 
 void RecordTextIndex::forget(Side side, int position)
 {
     SideTexts& texts = of(side);
-    if (position >= 0 && position + 1 < int(texts.starts.size()))
+    if (position >= 0 && position < texts.count)
         texts.stale.push_back(position);
-}
-
-QStringView RecordTextIndex::foldedText(Side side, int position) const
-{
-    const SideTexts& texts = of(side);
-    const quint32 begin = texts.starts[size_t(position)];
-    return QStringView(texts.buffer).sliced(begin, texts.starts[size_t(position) + 1] - begin);
+    if (position >= 0 && size_t(position) < texts.dates.size())
+        texts.staleDates.push_back(position);
 }
 
 qsizetype RecordTextIndex::memoryBytes() const
@@ -343,16 +376,17 @@ qsizetype RecordTextIndex::memoryBytes() const
     qsizetype bytes = 0;
     for (const SideTexts& texts : m_sides) {
         bytes += texts.buffer.capacity() * qsizetype(sizeof(QChar));
-        bytes += qsizetype(texts.starts.capacity() * sizeof(quint32));
+        bytes += qsizetype(texts.blockStarts.capacity() * sizeof(quint32));
+        bytes += qsizetype(texts.dates.capacity() * sizeof(quint32));
     }
     return bytes;
 }
 
 namespace {
 
-// A date of eight ASCII digits as a number that orders as the text does; 0 for any
-// other date. Eight bytes are read at once.
-quint64 dateKey(QByteArrayView date)
+} // namespace
+
+quint32 dateNumber(QByteArrayView date)
 {
     if (date.size() != 8)
         return 0;
@@ -363,8 +397,13 @@ quint64 dateKey(QByteArrayView date)
     constexpr quint64 kThrees = 0x3030303030303030ULL;
     if ((v & kNibbles) != kThrees || ((v + 0x0606060606060606ULL) & kNibbles) != kThrees)
         return 0;
-    return qFromBigEndian(v);
+    quint32 number = 0;
+    for (const char digit : date)
+        number = number * 10 + quint32(digit - '0');
+    return number + 1;
 }
+
+namespace {
 
 // Where a word occurs in the text from `from` on: its first character is looked for with
 // the vector search of QStringView, the rest compared where it is found.
@@ -384,9 +423,9 @@ qsizetype findWord(QStringView text, qsizetype from, QStringView word)
     }
 }
 
-quint64 boundKey(const std::optional<QByteArray>& bound, quint64 otherwise)
+quint32 boundNumber(const std::optional<QByteArray>& bound, quint32 otherwise)
 {
-    return bound ? dateKey(*bound) : otherwise;
+    return bound ? dateNumber(*bound) : otherwise;
 }
 
 } // namespace
@@ -396,8 +435,8 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
     SearchResult result;
     const QStringList& words = query.words;
     const bool dated = query.hasDateBound();
-    const quint64 fromKey = boundKey(query.fromDate, 1);
-    const quint64 toKey = boundKey(query.toDate, ~quint64(0));
+    const quint32 fromKey = boundNumber(query.fromDate, 1);
+    const quint32 toKey = boundNumber(query.toDate, ~quint32(0));
     const qint64 minimum = query.minimum.value_or(std::numeric_limits<qint64>::min());
     const qint64 maximum = query.maximum.value_or(std::numeric_limits<qint64>::max());
 
@@ -407,17 +446,13 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
         const RecordTable& table = store.table(side);
         std::vector<int>& positions = result.positions[size_t(indexOf(side))];
         qint64 sum = 0;
-        // Every field but the words, read from the stored bytes.
+        // Dates from the kept numbers, amounts from the table.
+        const quint32* dates = dated ? texts.dates(table, side).data() : nullptr;
         const auto passes = [&](int i) {
-            const qint64 amount = table.amount(i);
-            if (amount < minimum || amount > maximum)
+            if (dated && (dates[i] < fromKey || dates[i] > toKey))
                 return false;
-            if (dated) {
-                const quint64 key = dateKey(table.lineBytes(i, RecordField::Date));
-                if (key < fromKey || key > toKey)
-                    return false;
-            }
-            return true;
+            const qint64 amount = table.amount(i);
+            return amount >= minimum && amount <= maximum;
         };
         const auto take = [&](int i) {
             positions.push_back(i);
@@ -425,26 +460,73 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
         };
         if (words.isEmpty()) {
             const int count = table.count();
-            for (int i = 0; i < count; ++i) {
-                if (passes(i))
-                    take(i);
+            if (!dated && !query.minimum && !query.maximum) {
+                // Every record matches: the side is not listed, only summed.
+                result.wholeSide[size_t(indexOf(side))] = count;
+                for (int i = 0; i < count; ++i)
+                    sum += table.amount(i);
+            } else if (dated) {
+                // The date bound alone rules out most records: a tight pass over the kept
+                // numbers (one unsigned comparison for both ends), amounts only for the rest.
+                const quint32 span = toKey - fromKey;
+                for (int i = 0; i < count; ++i) {
+                    if (dates[i] - fromKey <= span) {
+                        const qint64 amount = table.amount(i);
+                        if (amount >= minimum && amount <= maximum) {
+                            positions.push_back(i);
+                            sum += amount;
+                        }
+                    }
+                }
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    if (passes(i))
+                        take(i);
+                }
             }
         } else {
             // The first (longest) word is looked for through the whole side at once; each
             // record it lands in is then checked for the rest.
             texts.update(table, side);
             const QStringView buffer = texts.buffer(side);
-            const std::vector<quint32>& starts = texts.starts(side);
+            const std::vector<quint32>& blockStarts = texts.blockStarts(side);
+            // The record the last hit was in, or the one after it: its position and where
+            // its text starts. Hits come in buffer order, so it only moves on.
+            int record = 0;
+            qsizetype recordStart = 0;
             qsizetype from = 0;
             while (true) {
                 const qsizetype hit = findWord(buffer, from, words.front());
                 if (hit < 0)
                     break;
-                const int i = int(std::upper_bound(starts.begin(), starts.end(), quint32(hit)) - starts.begin()) - 1;
-                from = starts[size_t(i) + 1];
+                // A hit blocks ahead is reached through the block starts, the rest of the way
+                // by counting line feeds.
+                const int block =
+                    int(std::upper_bound(blockStarts.begin(), blockStarts.end(), quint32(hit)) - blockStarts.begin()) -
+                    1;
+                if (block * RecordTextIndex::kBlock > record) {
+                    record = block * RecordTextIndex::kBlock;
+                    recordStart = blockStarts[size_t(block)];
+                }
+                // Every second line feed before the hit ends a record before the hit's; the
+                // hit's record starts after the last of those.
+                const char16_t* units = buffer.utf16();
+                const qsizetype lineFeeds = std::count(units + recordStart, units + hit, u'\n');
+                if (lineFeeds >= 2) {
+                    record += int(lineFeeds / 2);
+                    qsizetype last = buffer.lastIndexOf(u'\n', hit - 1);
+                    if (lineFeeds % 2 == 1)
+                        last = buffer.lastIndexOf(u'\n', last - 1);
+                    recordStart = last + 1;
+                }
+                const qsizetype recordEnd = textEnd(buffer, recordStart);
+                const int i = record;
+                const QStringView text = buffer.sliced(recordStart, recordEnd - recordStart);
+                from = recordEnd;
+                ++record;
+                recordStart = recordEnd;
                 if (!passes(i))
                     continue;
-                const QStringView text = buffer.sliced(starts[size_t(i)], from - starts[size_t(i)]);
                 if (std::all_of(words.begin() + 1, words.end(),
                                 [&](const QString& word) { return findWord(text, 0, word) >= 0; }))
                     take(i);
@@ -455,11 +537,31 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
     return result;
 }
 
+std::vector<int> SearchResult::of(Side side) const
+{
+    const size_t k = slot(side);
+    if (wholeSide[k] < 0)
+        return positions[k];
+    std::vector<int> all(static_cast<size_t>(wholeSide[k]));
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+qsizetype SearchResult::indexOf(Side side, int position) const
+{
+    const size_t k = slot(side);
+    if (wholeSide[k] >= 0)
+        return position >= 0 && position < wholeSide[k] ? position : -1;
+    const std::vector<int>& listed = positions[k];
+    const auto it = std::lower_bound(listed.begin(), listed.end(), position);
+    return it != listed.end() && *it == position ? qsizetype(it - listed.begin()) : -1;
+}
+
 QString searchSummary(const SearchResult& result, SideChoice side)
 {
     const auto part = [&](Side s) {
         return u"%1 %2 笔 %3 元"_s.arg(s == Side::Income ? u"收入"_s : u"支出"_s)
-            .arg(result.of(s).size())
+            .arg(result.countOf(s))
             .arg(result.sumOf(s));
     };
     QString text = u"找到 %1 笔："_s.arg(result.count());

@@ -46,6 +46,7 @@ struct RecordQuery
         return side == SideChoice::Both || (side == SideChoice::Income) == (s == Side::Income);
     }
     bool hasDateBound() const { return fromDate || toDate; }
+    bool operator==(const RecordQuery&) const = default;
 };
 
 // What the finder's fields give: a query, or the field that is wrong and, in words for
@@ -60,35 +61,59 @@ struct ParsedSearch
 ParsedSearch parseSearch(const SearchFields& fields);
 
 // The matches of a search: the positions of the matching records in each table, in
-// table order, and per side their count and the exact sum of their amounts.
+// table order, and per side their count and the exact sum of their amounts. A side on
+// which every record matches (the empty query) lists no positions: they are 0 to its
+// count less one.
 struct SearchResult
 {
     std::array<std::vector<int>, 2> positions; // [0] income, [1] expense
+    std::array<int, 2> wholeSide{-1, -1};      // the record count of a side that matches whole
     std::array<qint64, 2> sums{};
 
-    const std::vector<int>& of(Side side) const { return positions[side == Side::Income ? 0 : 1]; }
-    qint64 sumOf(Side side) const { return sums[side == Side::Income ? 0 : 1]; }
-    qsizetype count() const { return qsizetype(positions[0].size() + positions[1].size()); }
+    // The positions of a side, listed.
+    std::vector<int> of(Side side) const;
+    qsizetype countOf(Side side) const
+    {
+        const size_t k = slot(side);
+        return wholeSide[k] >= 0 ? wholeSide[k] : qsizetype(positions[k].size());
+    }
+    // The position of a side's match number `index`, counted in table order.
+    int positionAt(Side side, qsizetype index) const
+    {
+        const size_t k = slot(side);
+        return wholeSide[k] >= 0 ? int(index) : positions[k][size_t(index)];
+    }
+    // Which of a side's matches a record is, or -1 when it is none.
+    qsizetype indexOf(Side side, int position) const;
+    qint64 sumOf(Side side) const { return sums[slot(side)]; }
+    qsizetype count() const { return countOf(Side::Income) + countOf(Side::Expense); }
+
+private:
+    static size_t slot(Side side) { return side == Side::Income ? 0 : 1; }
 };
 
 // The searchable text of each record, decoded from its bytes once and kept: the
 // category and the description folded to lower case, each followed by a line feed, one
-// record after the other in one buffer per side. Records added after the last look are
-// decoded when a search next needs them; a record changed in place must be named
-// through forget().
+// record after the other in one buffer per side. Beside it, once a search has bounded
+// the date, each record's date as a number (see dateNumber). Records added after the
+// last look are read when a search next needs them; a record changed in place must be
+// named through forget().
 class RecordTextIndex
 {
 public:
     // Makes the texts of the side's table current: decodes records added or forgotten since.
     void update(const RecordTable& table, Side side);
-    // The record at this position was changed: its text is decoded anew at the next update.
+    // Makes the dates of the side's table current and returns them, one a record.
+    const std::vector<quint32>& dates(const RecordTable& table, Side side);
+    // The record at this position was changed: its text and date are read anew at the
+    // next update.
     void forget(Side side, int position);
-    // All texts of a side, as of the last update, and where each record's text starts
-    // (one more entry than records: the end of the last).
+    // All texts of a side, as of the last update.
     QStringView buffer(Side side) const { return of(side).buffer; }
-    const std::vector<quint32>& starts(Side side) const { return of(side).starts; }
-    // The folded category and description of a record, each ending in a line feed.
-    QStringView foldedText(Side side, int position) const;
+    // Where the text of every kBlock-th record starts in the buffer, the first at 0; the
+    // records between are found by their line feeds.
+    static constexpr int kBlock = 32;
+    const std::vector<quint32>& blockStarts(Side side) const { return of(side).blockStarts; }
     // Bytes kept, for measuring.
     qsizetype memoryBytes() const;
 
@@ -96,14 +121,21 @@ private:
     struct SideTexts
     {
         QString buffer;
-        std::vector<quint32> starts{0};
+        std::vector<quint32> blockStarts;
+        int count = 0;          // records in the buffer
         std::vector<int> stale; // positions to decode again
+        std::vector<quint32> dates;
+        std::vector<int> staleDates; // positions whose date is to be read again
     };
     SideTexts& of(Side side) { return m_sides[side == Side::Income ? 0 : 1]; }
     const SideTexts& of(Side side) const { return m_sides[side == Side::Income ? 0 : 1]; }
 
     std::array<SideTexts, 2> m_sides;
 };
+
+// A date of eight ASCII digits as one more than its number, so that numbers order as
+// the texts do; 0 for any other date, which no date bound takes.
+quint32 dateNumber(QByteArrayView date);
 
 // Folds text for matching: letters to their case-folded form, each character alone, so
 // positions and lengths stay as they are. A record's date takes part in date bounds only

@@ -215,6 +215,41 @@ private Q_SLOTS:
         for (int row = 0; row < f.rows(); ++row)
             amounts.append(f.cell(row, 2));
         QCOMPARE(amounts, (QStringList{u"520"_s, u"500"_s, u"90"_s, u"50"_s, u"30"_s, u"12"_s}));
+
+        // Date, side, amount and number sort both ways; equal values keep ledger order
+        // (income first, then by number).
+        const auto sideRank = [&](int row) { return f.cell(row, 1) == u"收入"_s ? 0 : 1; };
+        for (int column : {0, 1, 2, 5}) {
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                header->setSortIndicator(column, order);
+                for (int row = 1; row < f.rows(); ++row) {
+                    const QString a = f.cell(row - 1, column);
+                    const QString b = f.cell(row, column);
+                    int c = column == 0   ? a.compare(b)
+                            : column == 1 ? sideRank(row - 1) - sideRank(row)
+                                          : (a.toLongLong() > b.toLongLong()) - (a.toLongLong() < b.toLongLong());
+                    if (order == Qt::DescendingOrder)
+                        c = -c;
+                    QVERIFY2(c <= 0, qPrintable(u"column %1, row %2"_s.arg(column).arg(row)));
+                    if (c == 0) {
+                        const std::pair earlier{sideRank(row - 1), f.cell(row - 1, 5).toInt()};
+                        QVERIFY2(earlier < std::pair(sideRank(row), f.cell(row, 5).toInt()),
+                                 qPrintable(u"tie at column %1, row %2"_s.arg(column).arg(row)));
+                    }
+                }
+            }
+        }
+        header->setSortIndicator(2, Qt::DescendingOrder);
+
+        // Enter on the same fields searches again once the ledger has grown, also when
+        // the finder was not told of the new record (as after a bill import).
+        f.search(u"FindText"_s, u"午饭"_s);
+        QCOMPARE(f.rows(), 3);
+        RecordTable& expense = f.program->session().store().table(Side::Expense);
+        QVERIFY(!expense.appendRecord({u"20050601"_s, 7, u"餐饮"_s, u"午饭"_s}));
+        QTest::keyClick(control(f.finder(), u"FindText"_s), Qt::Key_Return);
+        QCOMPARE(f.rows(), 4);
+        QCOMPARE(f.status(), u"找到 4 笔：收入 1 笔 90 元，支出 3 笔 69 元"_s);
     }
 
     // A double-click on a row shows that record on its entry screen in modify mode; a

@@ -149,8 +149,9 @@ private Q_SLOTS:
         QVERIFY2(parsed.problem.startsWith(problem), qPrintable(parsed.problem));
     }
 
-    // The kept texts follow the table: an added record is read at the next search, a
-    // changed one once it is named, also after many changes have packed the buffer.
+    // The kept texts and dates follow the table: an added record is read at the next
+    // search, a changed one once it is named, also after many changes have packed the
+    // buffer.
     void textIndexFollowsChanges()
     {
         LedgerStore store = fixture();
@@ -184,6 +185,70 @@ private Q_SLOTS:
         texts.forget(Side::Expense, 0);
         QCOMPARE(searchRecords(store, lunch, texts).of(Side::Expense), (Positions{1}));
         QCOMPARE(searchRecords(store, *parseSearch(fields(u"早点"_s)).query, texts).of(Side::Expense), (Positions{4}));
+
+        // The kept dates follow as well: a changed date, an added record, the last one
+        // taken off and another added in its place.
+        const auto dated = [](const char* date) {
+            return RecordLines{QByteArray(date), QByteArray("9"), *gbk::encode(u"餐饮"), *gbk::encode(u"午饭")};
+        };
+        const RecordQuery march = *parseSearch(fields({}, u"200503"_s, u"200503"_s)).query;
+        const RecordQuery yearZero = *parseSearch(fields({}, u"0000"_s, u"0000"_s)).query;
+        QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1, 2}));
+        expense.replace(2, dated("00000000"), 9);
+        texts.forget(Side::Expense, 2);
+        expense.append(dated("20050331"), 9);
+        QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1, 5}));
+        QCOMPARE(searchRecords(store, yearZero, texts).of(Side::Expense), (Positions{2}));
+        expense.removeLast();
+        expense.append(dated("20050401"), 9);
+        texts.forget(Side::Expense, 5);
+        QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1}));
+        expense.removeLast();
+        QCOMPARE(searchRecords(store, *parseSearch(fields({}, u"2005"_s)).query, texts).of(Side::Expense),
+                 (Positions{0, 1, 3, 4}));
+    }
+
+    // Over many blocks of records, after changes in the middle, records taken off across a
+    // block's edge and new ones added, every word search still finds exactly the records
+    // whose text holds the word, including words that occur in every record.
+    void manyRecordsAgainstEveryText()
+    {
+        LedgerStore store;
+        RecordTable& income = store.table(Side::Income);
+        const auto lines = [](int n) {
+            const QString description = (n % 3 ? u"午饭"_s : u"Taxi"_s) + QString::number(n) + u"号"_s;
+            return RecordLines{QByteArray("20050101"), QByteArray::number(n),
+                               *gbk::encode(n % 5 ? u"餐饮"_s : u"交通"_s), *gbk::encode(description)};
+        };
+        for (int n = 0; n < 150; ++n)
+            income.append(lines(n), n);
+        const auto check = [&](RecordTextIndex& texts) {
+            for (const QString& word : {u"午饭"_s, u"taxi"_s, u"号"_s, u"7号"_s, u"交通"_s, u"1"_s, u"饮午"_s}) {
+                Positions expected;
+                for (int i = 0; i < income.count(); ++i) {
+                    const QString text = income.category(i) + u"\n"_s + income.description(i);
+                    if (text.toLower().contains(word))
+                        expected.push_back(i);
+                }
+                const SearchResult found = searchRecords(store, *parseSearch(fields(word)).query, texts);
+                QCOMPARE(found.of(Side::Income), expected);
+            }
+        };
+        RecordTextIndex texts;
+        check(texts);
+        for (int position : {70, 33, 31, 32, 149}) {
+            income.replace(position, lines(1000 + position), 1);
+            texts.forget(Side::Income, position);
+        }
+        check(texts);
+        for (int n = 0; n < 55; ++n)
+            income.removeLast();
+        check(texts);
+        for (int n = 0; n < 40; ++n)
+            income.append(lines(2000 + n), n);
+        check(texts);
+        RecordTextIndex fresh;
+        check(fresh);
     }
 };
 
