@@ -93,7 +93,6 @@ void BM_AnonymousLoginToSummary(benchmark::State& state)
             break;
         }
         state.SetIterationTime(double(shownNs) / 1e9);
-        if (qEnvironmentVariableIsSet("DUMP_SMAPS")) { QFile::copy(u"/proc/self/smaps"_s, qEnvironmentVariable("DUMP_SMAPS")); }
         benchmark::DoNotOptimize(program->mainWindow()->findChild<QLabel*>(u"Label1"_s)->text().size());
         // The work after the first paint, then the end of the run.
         QTest::qWait(1);
