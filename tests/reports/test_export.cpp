@@ -211,6 +211,27 @@ void TestExport::xlsxCellsReadBack()
     const QString empty = zipEntry(path, u"xl/worksheets/sheet2.xml"_s);
     QVERIFY(cell(empty, u"A1"_s).contains(u"<t>日期</t>"_s));
     QVERIFY2(cell(empty, u"B2"_s).contains(u"<v>0</v>"_s), qPrintable(cell(empty, u"B2"_s)));
+
+    // A sheet of several MiB is deflated in blocks on two threads: the zip still tests
+    // whole (every CRC) and the sheet holds every row.
+    QList<Line> lines;
+    qint64 sum = 0;
+    for (int i = 0; i < 20000; ++i) {
+        lines.append({u"20050101"_s, i, u"类别%1"_s.arg(i % 40), u"第%1笔说明文字"_s.arg(i)});
+        sum += i;
+    }
+    LedgerStore large;
+    large.table(Side::Income) = tableOf(lines);
+    QCOMPARE(exportRecords(path, large, allPositions(large)), std::nullopt);
+    QProcess test;
+    test.start(u"unzip"_s, {u"-tq"_s, path});
+    QVERIFY(test.waitForFinished(30000));
+    QVERIFY2(test.exitCode() == 0, test.readAllStandardOutput().constData());
+    const QString big = zipEntry(path, u"xl/worksheets/sheet1.xml"_s);
+    QVERIFY(big.size() > 3 * 1024 * 1024);
+    QVERIFY(cell(big, u"D20001"_s).contains(u"<t>第19999笔说明文字</t>"_s));
+    QVERIFY2(cell(big, u"B20002"_s).contains(u"<f>SUM(B2:B20001)</f><v>%1</v>"_s.arg(sum)),
+             qPrintable(cell(big, u"B20002"_s)));
 }
 
 void TestExport::failedExportsLeaveNothing()
