@@ -1,5 +1,6 @@
 #include "base/gbk.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -54,6 +55,87 @@ QStringDecoder& decoder()
     return gbkDecoder;
 }
 
+QString decodeWithCodec(QByteArrayView bytes)
+{
+    QString text = decoder().decode(bytes);
+    // A stateless decoder drops a lead byte that ends the bytes without its trail byte;
+    // show it as a replacement mark like any other byte that is no text.
+    if (endsInsideCharacter(bytes))
+        text.append(QChar(QChar::ReplacementCharacter));
+    return text;
+}
+
+// The codec's answer for every two-byte character, asked once and kept as a table, so
+// that the bulk of the texts of a large ledger is decoded by looking characters up.
+// Anything the table does not answer (a byte that is no GBK, a pair the codec does not
+// turn into one character) is left to the codec itself.
+class PairTable
+{
+public:
+    PairTable() : m_chars(size_t(kLeads * kTrails), QChar(QChar::ReplacementCharacter))
+    {
+        // Every pair, each followed by a line feed, through the codec at once; a pair that
+        // comes out as one character is held, any other answer is left to the codec.
+        QByteArray pairs;
+        pairs.reserve(kLeads * kTrails * 3);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                pairs.append(char(lead));
+                pairs.append(char(trail));
+                pairs.append('\n');
+            }
+        }
+        const QString all = decodeWithCodec(pairs);
+        const QList<QStringView> answers = QStringView(all).split(u'\n');
+        if (answers.size() != kLeads * kTrails + 1)
+            return;
+        for (qsizetype i = 0; i < kLeads * kTrails; ++i) {
+            if (answers[i].size() == 1 && !answers[i].front().isSurrogate())
+                m_chars[size_t(i)] = answers[i].front();
+        }
+        m_ready = true;
+    }
+
+    // Calls emit(character) for each character of the bytes; false when a byte is
+    // neither ASCII nor part of a character the table holds (some may have been emitted).
+    template <typename Emit> bool walk(QByteArrayView bytes, Emit&& emit) const
+    {
+        if (!m_ready)
+            return false;
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const unsigned char c = in[i];
+            if (c < 0x80) {
+                emit(char16_t(c));
+                ++i;
+                continue;
+            }
+            if (!isLead(c) || i + 1 >= n || !isTrail(in[i + 1]))
+                return false;
+            const QChar ch = m_chars[size_t((c - 0x81) * kTrails + (in[i + 1] - 0x40))];
+            if (ch == QChar(QChar::ReplacementCharacter))
+                return false;
+            emit(ch.unicode());
+            i += 2;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kLeads = 0xFE - 0x81 + 1;
+    static constexpr int kTrails = 0xFE - 0x40 + 1;
+    std::vector<QChar> m_chars;
+    bool m_ready = false;
+};
+
+const PairTable& pairTable()
+{
+    static const PairTable table;
+    return table;
+}
+
 } // namespace
 
 QString decode(QByteArrayView bytes)
@@ -61,12 +143,20 @@ QString decode(QByteArrayView bytes)
     // Dates, amounts and most short fields are ASCII: no converter needed.
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QString text = decoder().decode(bytes);
-    // A stateless decoder drops a lead byte that ends the bytes without its trail byte;
-    // show it as a replacement mark like any other byte that is no text.
-    if (endsInsideCharacter(bytes))
-        text.append(QChar(QChar::ReplacementCharacter));
-    return text;
+    return decodeWithCodec(bytes);
+}
+
+void appendDecoded(QByteArrayView bytes, QString& text)
+{
+    const qsizetype from = text.size();
+    text.resize(from + bytes.size());
+    QChar* out = text.data() + from;
+    if (pairTable().walk(bytes, [&out](char16_t c) { *out++ = QChar(c); })) {
+        text.truncate(out - text.constData());
+        return;
+    }
+    text.truncate(from);
+    text.append(decode(bytes));
 }
 
 void appendUtf8(QByteArrayView bytes, QByteArray& out)
@@ -76,6 +166,28 @@ void appendUtf8(QByteArrayView bytes, QByteArray& out)
         out.append(bytes);
         return;
     }
+    // The bulk: characters looked up in the table and written as UTF-8 here (a GBK
+    // character takes at most three UTF-8 bytes for its two).
+    const qsizetype from = out.size();
+    out.resize(from + bytes.size() * 3 / 2 + 1);
+    char* put = out.data() + from;
+    const bool looked = pairTable().walk(bytes, [&put](char16_t c) {
+        if (c < 0x80) {
+            *put++ = char(c);
+        } else if (c < 0x800) {
+            *put++ = char(0xC0 | (c >> 6));
+            *put++ = char(0x80 | (c & 0x3F));
+        } else {
+            *put++ = char(0xE0 | (c >> 12));
+            *put++ = char(0x80 | ((c >> 6) & 0x3F));
+            *put++ = char(0x80 | (c & 0x3F));
+        }
+    });
+    if (looked) {
+        out.truncate(put - out.constData());
+        return;
+    }
+    out.truncate(from);
     // Decoded into a buffer the thread keeps, then encoded straight onto the end of out.
     thread_local std::vector<QChar> text;
     QStringDecoder& gbkDecoder = decoder();

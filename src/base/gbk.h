@@ -13,6 +13,10 @@ namespace gbk {
 // Decodes GBK bytes. Bytes that are not valid GBK become U+FFFD.
 QString decode(QByteArrayView bytes);
 
+// Appends the text of GBK bytes to text, exactly the text decode() gives: for readers of
+// many fields, such as the finder's text index.
+void appendDecoded(QByteArrayView bytes, QString& text);
+
 // Appends the UTF-8 text of GBK bytes to out, exactly the text decode() gives, without
 // building a QString: for writers of UTF-8 files such as the spreadsheet export.
 void appendUtf8(QByteArrayView bytes, QByteArray& out);

@@ -158,83 +158,9 @@ void foldInPlace(QString& text, qsizetype from)
     }
 }
 
-// The program's GBK codec, asked once for every two-byte character and kept as a table,
-// so that the bulk of the ledger's texts is decoded by looking characters up. Anything
-// the table does not answer (a byte that is no GBK) goes back to the codec itself.
-class PairTable
-{
-public:
-    PairTable() : m_chars(size_t(kLeads * kTrails), QChar(QChar::ReplacementCharacter))
-    {
-        // Every pair, each followed by a line feed, through the codec at once; a pair that
-        // comes out as one character is held, any other answer is left to the codec.
-        QByteArray pairs;
-        pairs.reserve(kLeads * kTrails * 3);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                pairs.append(char(lead));
-                pairs.append(char(trail));
-                pairs.append('\n');
-            }
-        }
-        const QString all = gbk::decode(pairs);
-        const QList<QStringView> answers = QStringView(all).split(u'\n');
-        if (answers.size() != kLeads * kTrails + 1)
-            return;
-        for (qsizetype i = 0; i < kLeads * kTrails; ++i) {
-            if (answers[i].size() == 1)
-                m_chars[size_t(i)] = answers[i].front();
-        }
-        m_ready = true;
-    }
-
-    // Decodes the bytes onto the text; false (and nothing appended) when a byte is neither
-    // ASCII nor part of a character the table holds.
-    bool decode(QByteArrayView bytes, QString& text) const
-    {
-        if (!m_ready)
-            return false;
-        const qsizetype from = text.size();
-        text.resize(from + bytes.size());
-        QChar* out = text.data() + from;
-        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-        const qsizetype n = bytes.size();
-        qsizetype i = 0;
-        while (i < n) {
-            const unsigned char c = in[i];
-            if (c < 0x80) {
-                *out++ = QChar(char16_t(c));
-                ++i;
-                continue;
-            }
-            if (c < 0x81 || c > 0xFE || i + 1 >= n || in[i + 1] < 0x40 || in[i + 1] > 0xFE || in[i + 1] == 0x7F)
-                break;
-            const QChar ch = m_chars[size_t((c - 0x81) * kTrails + (in[i + 1] - 0x40))];
-            if (ch == QChar(QChar::ReplacementCharacter))
-                break;
-            *out++ = ch;
-            i += 2;
-        }
-        if (i < n) {
-            text.truncate(from);
-            return false;
-        }
-        text.truncate(out - text.constData());
-        return true;
-    }
-
-private:
-    static constexpr int kLeads = 0xFE - 0x81 + 1;
-    static constexpr int kTrails = 0xFE - 0x40 + 1;
-    std::vector<QChar> m_chars;
-    bool m_ready = false;
-};
-
 void decodeOnto(QString& text, QByteArrayView bytes)
 {
-    static const PairTable table;
-    if (!table.decode(bytes, text))
-        text.append(gbk::decode(bytes));
+    gbk::appendDecoded(bytes, text);
 }
 
 // The category and description of one record, each ended by a line feed.

@@ -199,6 +199,19 @@ void TestBase::gbkStraightToUtf8()
         gbk::appendUtf8(bytes, out);
         QCOMPARE(out, "prefix" + gbk::decode(bytes).toUtf8());
     }
+    // Every two-byte pair between ASCII, looked up or left to the codec, both ways.
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0x30; trail <= 0xFF; ++trail) {
+            const QByteArray bytes = QByteArray("a") + char(lead) + char(trail) + 'b';
+            const QString decoded = gbk::decode(bytes);
+            QByteArray utf8;
+            gbk::appendUtf8(bytes, utf8);
+            QString text = u"x"_s;
+            gbk::appendDecoded(bytes, text);
+            if (utf8 != decoded.toUtf8() || text != u"x"_s + decoded)
+                QFAIL(qPrintable(u"pair %1 %2"_s.arg(lead, 0, 16).arg(trail, 0, 16)));
+        }
+    }
 }
 
 void TestBase::replaceFileKeepsOldFileOnFailure()
