@@ -1,4 +1,4 @@
-#include "gui_support.h"
+#include "program_fixture.h"
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
@@ -31,59 +31,29 @@ namespace {
 
 // An anonymous login on an installation whose ledger holds one income record and
 // two expense records, with the expense categories K1 and K2.
-struct Fixture
+struct Fixture : ProgramFixture
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<Program> program;
-    QStringList messages;
     QStringList questions;
     bool stay = true; // the answer to a question: stay in the program, or exit anyway
 
     // prepare may change the files of the program directory before the program starts.
-    explicit Fixture(const std::function<void(const QDir&)>& prepare = {})
+    explicit Fixture(const std::function<void(const QDir&)>& prepare = {}) : ProgramFixture(QDate(2005, 3, 12))
     {
-        Clock::setSource([] { return QDate(2005, 3, 12); });
-        ensureInstallation(dir.path(), u"mirabolt"_s);
-        const RecordTable income = RecordTable::fromRecords({{u"20050101"_s, 500, u"工资"_s, u"一月"_s}});
-        saveRecords(dir.path(), Side::Income, income);
-        const RecordTable expense = RecordTable::fromRecords(
-            {{u"20050102"_s, 50, u"K1"_s, u"午饭"_s}, {u"20050103"_s, 30, u"K2"_s, u"车费"_s}});
-        saveRecords(dir.path(), Side::Expense, expense);
+        writeRecords(Side::Income, {{u"20050101"_s, 500, u"工资"_s, u"一月"_s}});
+        writeRecords(Side::Expense, {{u"20050102"_s, 50, u"K1"_s, u"午饭"_s}, {u"20050103"_s, 30, u"K2"_s, u"车费"_s}});
         saveCategories(dir.path(), Side::Expense, {u"K1"_s, u"K2"_s});
 
         if (prepare)
             prepare(QDir(dir.path()));
 
-        setMessageHook([this](const QString& text) { messages.append(text); });
         setQuestionHook([this](const QString& text) {
             questions.append(text);
             return stay;
         });
-        session = std::make_unique<Session>(dir.filePath(u"tallumo"_s));
-        program = std::make_unique<Program>(*session);
-        program->start();
-        LoginScreen* login = program->loginScreen();
-        QTest::mouseClick(login->findChild<QWidget*>(u"Label1"_s), Qt::LeftButton);
-        QTest::mouseClick(login->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
-        QTest::mouseClick(login->findChild<QWidget*>(u"Picture1"_s), Qt::LeftButton);
+        startAndLogIn();
     }
-    ~Fixture()
-    {
-        setMessageHook({});
-        setQuestionHook({});
-        Clock::setSource({});
-    }
+    ~Fixture() { setQuestionHook({}); }
 
-    // Opens a screen from the main window, as a person clicks it.
-    EntryScreen* open(Side side)
-    {
-        MainWindow* main = program->mainWindow();
-        QTest::mouseClick(main->findChild<QWidget*>(side == Side::Income ? u"Label2"_s : u"Label3"_s), Qt::LeftButton);
-        EntryScreen* screen = program->entryScreen(side);
-        activate(screen);
-        return screen;
-    }
     QString summary() { return program->mainWindow()->findChild<QLabel*>(u"Label1"_s)->text(); }
     QString path(const QString& name) { return dir.filePath(name); }
 };

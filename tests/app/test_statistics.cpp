@@ -1,4 +1,4 @@
-#include "gui_support.h"
+#include "program_fixture.h"
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
@@ -41,38 +41,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // An anonymous login on 19 November 2005, with November records of two years.
-struct Fixture
+struct Fixture : ProgramFixture
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<Program> program;
-    QStringList messages;
-
-    Fixture()
+    Fixture() : ProgramFixture(QDate(2005, 11, 19))
     {
-        Clock::setSource([] { return QDate(2005, 11, 19); });
-        ensureInstallation(dir.path(), u"mirabolt"_s);
-        const RecordTable income = RecordTable::fromRecords({{u"20051105"_s, 500, u"工资"_s, u"十一月"_s},
-                                                             {u"20050312"_s, 80, u"奖金"_s, u"三月"_s},
-                                                             {u"20041110"_s, 300, u"兼职"_s, u"去年"_s}});
-        saveRecords(dir.path(), Side::Income, income);
-        const RecordTable expense = RecordTable::fromRecords(
-            {{u"20051105"_s, 200, u"餐饮"_s, u"聚餐"_s}, {u"20051120"_s, 50, u"交通"_s, u"车费"_s}});
-        saveRecords(dir.path(), Side::Expense, expense);
-
-        setMessageHook([this](const QString& text) { messages.append(text); });
-        session = std::make_unique<Session>(dir.filePath(u"tallumo"_s));
-        program = std::make_unique<Program>(*session);
-        program->start();
-        LoginScreen* login = program->loginScreen();
-        QTest::mouseClick(login->findChild<QWidget*>(u"Label1"_s), Qt::LeftButton);
-        QTest::mouseClick(login->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
-        QTest::mouseClick(login->findChild<QWidget*>(u"Picture1"_s), Qt::LeftButton);
-    }
-    ~Fixture()
-    {
-        setMessageHook({});
-        Clock::setSource({});
+        writeRecords(Side::Income, {{u"20051105"_s, 500, u"工资"_s, u"十一月"_s},
+                                    {u"20050312"_s, 80, u"奖金"_s, u"三月"_s},
+                                    {u"20041110"_s, 300, u"兼职"_s, u"去年"_s}});
+        writeRecords(Side::Expense,
+                     {{u"20051105"_s, 200, u"餐饮"_s, u"聚餐"_s}, {u"20051120"_s, 50, u"交通"_s, u"车费"_s}});
+        startAndLogIn();
     }
 
     MainWindow* main() { return program->mainWindow(); }

@@ -1,4 +1,4 @@
-#include "gui_support.h"
+#include "program_fixture.h"
 #include "test_files.h"
 
 #include "accounts/login_screen.h"
@@ -27,48 +27,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // An anonymous login on a ledger of three income and three expense records.
-struct Fixture
+struct Fixture : ProgramFixture
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<Program> program;
-    QStringList messages;
-
-    Fixture()
+    Fixture() : ProgramFixture(QDate(2005, 3, 12))
     {
-        Clock::setSource([] { return QDate(2005, 3, 12); });
-        ensureInstallation(dir.path(), u"mirabolt"_s);
-        saveRecords(dir.path(), Side::Income,
-                    RecordTable::fromRecords({{u"20050101"_s, 500, u"工资"_s, u"一月工资"_s},
-                                              {u"20050201"_s, 520, u"工资"_s, u"二月工资"_s},
-                                              {u"20050220"_s, 90, u"兼职"_s, u"午饭时间的家教"_s}}));
-        saveRecords(dir.path(), Side::Expense,
-                    RecordTable::fromRecords({{u"20050102"_s, 50, u"餐饮"_s, u"午饭"_s},
-                                              {u"20050301"_s, 30, u"交通"_s, u"车费"_s},
-                                              {u"20050302"_s, 12, u"餐饮"_s, u"午饭"_s}}));
-        setMessageHook([this](const QString& text) { messages.append(text); });
-        session = std::make_unique<Session>(dir.filePath(u"tallumo"_s));
-        program = std::make_unique<Program>(*session);
-        program->start();
-        LoginScreen* login = program->loginScreen();
-        QTest::mouseClick(control(login, u"Label1"_s), Qt::LeftButton);
-        QTest::mouseClick(control(login, u"Label2"_s), Qt::LeftButton);
-        QTest::mouseClick(control(login, u"Picture1"_s), Qt::LeftButton);
-    }
-    ~Fixture()
-    {
-        setMessageHook({});
-        Clock::setSource({});
+        writeRecords(Side::Income, {{u"20050101"_s, 500, u"工资"_s, u"一月工资"_s},
+                                    {u"20050201"_s, 520, u"工资"_s, u"二月工资"_s},
+                                    {u"20050220"_s, 90, u"兼职"_s, u"午饭时间的家教"_s}});
+        writeRecords(Side::Expense, {{u"20050102"_s, 50, u"餐饮"_s, u"午饭"_s},
+                                     {u"20050301"_s, 30, u"交通"_s, u"车费"_s},
+                                     {u"20050302"_s, 12, u"餐饮"_s, u"午饭"_s}});
+        startAndLogIn();
     }
 
-    EntryScreen* open(Side side)
-    {
-        QTest::mouseClick(control(program->mainWindow(), side == Side::Income ? u"Label2"_s : u"Label3"_s),
-                          Qt::LeftButton);
-        EntryScreen* screen = program->entryScreen(side);
-        activate(screen);
-        return screen;
-    }
     FinderWindow* finder() { return program->finderWindow(); }
     QString status() { return control<QLabel>(finder(), u"FindStatus"_s)->text(); }
     QTableView* list() { return control<QTableView>(finder(), u"FindList"_s); }

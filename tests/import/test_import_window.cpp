@@ -1,4 +1,4 @@
-#include "gui_support.h"
+#include "program_fixture.h"
 #include "test_bills.h"
 #include "test_files.h"
 
@@ -25,31 +25,12 @@ using namespace testbills;
 namespace {
 
 // An anonymous login with the starter categories and one expense record.
-struct Fixture
+struct Fixture : ProgramFixture
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<Program> program;
-    QStringList messages;
-
-    Fixture()
+    Fixture() : ProgramFixture(QDate(2026, 12, 1))
     {
-        Clock::setSource([] { return QDate(2026, 12, 1); });
-        ensureInstallation(dir.path(), u"mirabolt"_s);
-        saveRecords(dir.path(), Side::Expense, RecordTable::fromRecords({{u"20261101"_s, 5, u"交通"_s, u"地铁"_s}}));
-        setMessageHook([this](const QString& text) { messages.append(text); });
-        session = std::make_unique<Session>(dir.filePath(u"tallumo"_s));
-        program = std::make_unique<Program>(*session);
-        program->start();
-        LoginScreen* login = program->loginScreen();
-        QTest::mouseClick(login->findChild<QWidget*>(u"Label1"_s), Qt::LeftButton);
-        QTest::mouseClick(login->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
-        QTest::mouseClick(login->findChild<QWidget*>(u"Picture1"_s), Qt::LeftButton);
-    }
-    ~Fixture()
-    {
-        setMessageHook({});
-        Clock::setSource({});
+        writeRecords(Side::Expense, {{u"20261101"_s, 5, u"交通"_s, u"地铁"_s}});
+        startAndLogIn();
     }
 
     QString file(const QString& name) const { return dir.filePath(name); }
