@@ -518,6 +518,9 @@ bool Program::ensureLedgerLoaded()
     login->hide();
     for (const QString& notice : m_session.loadNotices())
         showMessage(notice);
+    // A bill import the last run ended in the middle of is finished before anything else.
+    if (auto finished = warnAboutBackups(m_session.finishInterruptedImport()))
+        showMessage(*finished);
     return true;
 }
 

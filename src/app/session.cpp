@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/file_replace.h"
+#include "import/import_journal.h"
 #include "shell/installation.h"
 #include "shell/instance_lock.h"
 
@@ -82,6 +83,17 @@ std::optional<QString> Session::loadLedger(const LoadProgress& progress)
     m_loadNotices = out.notices;
     m_ledgerLoaded = true;
     return out.error;
+}
+
+std::optional<QString> Session::finishInterruptedImport()
+{
+    const JournalFinish finish =
+        finishImportJournal(ledgerDirectory(), m_store, [this](Side side) { return saveRecords(side); });
+    if (finish.error)
+        return finish.error;
+    if (finish.found)
+        return finish.message;
+    return std::nullopt;
 }
 
 std::optional<QString> Session::saveRecords(Side side)

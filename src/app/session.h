@@ -58,6 +58,12 @@ public:
     LedgerStore& store() { return m_store; }
     const LedgerStore& store() const { return m_store; }
 
+    // Finishes a bill import that a run ended in the middle of (its journal lies beside the
+    // ledger): the ledger gets the rows it lacks, the order numbers are remembered. Returns
+    // what to tell the person: what was completed, or why it could not be; nothing when no
+    // import was left unfinished.
+    std::optional<QString> finishInterruptedImport();
+
     // Rewrite one ledger file from the store.
     std::optional<QString> saveRecords(Side side);
     std::optional<QString> saveCategories(Side side);

@@ -103,6 +103,44 @@ std::optional<QString> ImportMemory::load(const QString& ledgerDir, ImportMemory
     return std::nullopt;
 }
 
+namespace {
+
+const QString kDeducted = u"已扣退款"_s;
+
+QString merchantEntry(const QString& merchant)
+{
+    return kDeducted + u"\t商户\t"_s + merchant;
+}
+
+QString counterpartyEntry(bool paymentHadMerchant, const QString& counterparty, qint64 fen)
+{
+    return kDeducted + (paymentHadMerchant ? u"\t对方1\t"_s : u"\t对方0\t"_s) + counterparty + u'\t' +
+           QString::number(fen);
+}
+
+} // namespace
+
+QStringList ImportMemory::deductionEntries(const BillRow& payment)
+{
+    if (payment.refundFen <= 0 || payment.refund)
+        return {};
+    QStringList entries;
+    if (!payment.merchantOrder.isEmpty())
+        entries.append(merchantEntry(payment.merchantOrder));
+    entries.append(counterpartyEntry(!payment.merchantOrder.isEmpty(), payment.counterparty, payment.refundFen));
+    return entries;
+}
+
+bool ImportMemory::hasDeduction(const BillRow& refund) const
+{
+    // By the merchant order number where both rows carry one, else by counterparty and amount.
+    if (!refund.merchantOrder.isEmpty() && hasNumber(merchantEntry(refund.merchantOrder)))
+        return true;
+    if (hasNumber(counterpartyEntry(false, refund.counterparty, refund.grossFen)))
+        return true;
+    return refund.merchantOrder.isEmpty() && hasNumber(counterpartyEntry(true, refund.counterparty, refund.grossFen));
+}
+
 std::optional<QString> ImportMemory::category(Side side, const QString& billCategory) const
 {
     const auto it = m_categories.constFind(sideKey(side, billCategory));
@@ -148,15 +186,28 @@ QString ImportRow::stateText() const
     return {};
 }
 
-QString importDescription(const BillRow& row, bool* replaced)
+QString importDescription(const BillRow& row, bool* replaced, const QString& note)
 {
     if (replaced)
         *replaced = false;
     QString text = row.counterparty;
     if (!row.goods.isEmpty() && row.goods != row.counterparty)
         text += (text.isEmpty() ? QString() : u" "_s) + row.goods;
+    if (!note.isEmpty())
+        text += (text.isEmpty() ? QString() : u" "_s) + note;
     text = cleanForLedger(text, replaced);
     return (text.isEmpty() ? QString() : text + u' ') + exactAmount(row.fen);
+}
+
+QString oneLineText(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    return out.simplified();
 }
 
 std::vector<std::int32_t> roundCarrying(const std::vector<qint64>& fen)
@@ -200,6 +251,48 @@ ImportPlan::ImportPlan(const Bill& bill, const LedgerStore& store, const ImportM
     // Date and description of each side's records, for rows without an order number;
     // filled only when such a row comes.
     std::optional<QSet<QString>> existing[2];
+
+    // Refund rows and the payments they give money back for. A payment of this bill that
+    // is imported carries its refunds already (it comes in less them): those refund rows
+    // are skipped. A refund of a payment imported from an earlier bill, or of one this
+    // bill lacks, comes in as income naming what it refunds - unless the earlier import
+    // already took it off.
+    std::vector<bool> matchedByAmount(m_rows.size(), false);
+    auto paymentOf = [&](const ImportRow& refund) -> ImportRow* {
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            ImportRow& p = m_rows[i];
+            if (p.bill.refund || p.bill.side != Side::Expense || p.bill.refundFen <= 0)
+                continue;
+            if (!p.bill.merchantOrder.isEmpty() && !refund.bill.merchantOrder.isEmpty()) {
+                if (p.bill.merchantOrder == refund.bill.merchantOrder)
+                    return &p;
+            } else if (!matchedByAmount[i] && p.bill.counterparty == refund.bill.counterparty &&
+                       p.bill.refundFen == refund.bill.fen) {
+                matchedByAmount[i] = true;
+                return &p;
+            }
+        }
+        return nullptr;
+    };
+    // The note of a refund row that comes in; empty when it is skipped (and so marked).
+    auto refundNote = [&](ImportRow& refund) -> QString {
+        ImportRow* payment = paymentOf(refund);
+        const bool paymentImported =
+            payment && !payment->bill.orderNumber.isEmpty() && memory.hasNumber(payment->bill.orderNumber);
+        if ((payment && !paymentImported) || memory.hasDeduction(refund.bill)) {
+            refund.state = RowState::Skipped;
+            refund.reason = u"已从原付款中扣除"_s;
+            if (payment && !paymentImported && !refund.bill.orderNumber.isEmpty())
+                payment->deducted.append(refund.bill.orderNumber);
+            return {};
+        }
+        if (payment) {
+            return u"退款（原付款 %1 %2）"_s.arg(payment->bill.date, exactAmount(payment->bill.grossFen));
+        }
+        if (!refund.bill.merchantOrder.isEmpty())
+            return u"退款（原付款商户单号 %1）"_s.arg(refund.bill.merchantOrder);
+        return u"退款"_s;
+    };
     for (ImportRow& r : m_rows) {
         if (!r.bill.date.isEmpty()) {
             if (first.isEmpty() || r.bill.date < first)
@@ -207,10 +300,24 @@ ImportPlan::ImportPlan(const Bill& bill, const LedgerStore& store, const ImportM
             if (r.bill.date > last)
                 last = r.bill.date;
         }
+        // A row whose order number was imported before is that payment, whatever its
+        // status says now.
+        if (!r.bill.orderNumber.isEmpty() && memory.hasNumber(r.bill.orderNumber)) {
+            r.state = RowState::AlreadyImported;
+            r.reason.clear();
+            continue;
+        }
         if (r.state != RowState::New)
             continue;
         const Side side = r.bill.side;
-        r.description = importDescription(r.bill, &r.replacedCharacters);
+        if (r.bill.refund) {
+            const QString note = refundNote(r);
+            if (note.isEmpty())
+                continue; // skipped: taken off its payment
+            r.description = importDescription(r.bill, &r.replacedCharacters, note);
+        } else {
+            r.description = importDescription(r.bill, &r.replacedCharacters);
+        }
         const QStringList& categories = store.categories(side);
         const QSet<QString>& inList = categorySets[int(side)];
         if (!r.bill.billCategory.isEmpty() && inList.contains(r.bill.billCategory)) {
@@ -222,9 +329,7 @@ ImportPlan::ImportPlan(const Bill& bill, const LedgerStore& store, const ImportM
             r.category = categories.value(0);
         }
         if (!r.bill.orderNumber.isEmpty()) {
-            if (memory.hasNumber(r.bill.orderNumber)) {
-                r.state = RowState::AlreadyImported;
-            } else if (seen.contains(r.bill.orderNumber)) {
+            if (seen.contains(r.bill.orderNumber)) {
                 r.state = RowState::Skipped;
                 r.reason = u"同一单号在账单中重复"_s;
             }
@@ -287,9 +392,12 @@ std::vector<int> ImportPlan::setCategory(int row, const QString& category, bool 
     const QString group = picked.bill.billCategory;
     for (int i = 0; i < size(); ++i) {
         ImportRow& r = m_rows[size_t(i)];
-        const bool inGroup =
-            i == row || (wholeGroup && r.state == RowState::New && r.bill.side == side && r.bill.billCategory == group);
-        if (inGroup && r.category != category) {
+        const bool inGroup = i == row || (wholeGroup && !group.isEmpty() && r.state == RowState::New &&
+                                          r.bill.side == side && r.bill.billCategory == group);
+        if (!inGroup)
+            continue;
+        r.categoryChosen = true;
+        if (r.category != category) {
             r.category = category;
             changed.push_back(i);
         }
@@ -362,6 +470,32 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
         }
     }
 
+    // The whole import, written down before the first ledger file is replaced.
+    ImportJournal journal;
+    bool remembered = false;
+    for (Side side : {Side::Income, Side::Expense}) {
+        ImportJournal::SideRows& j = journal.sides[int(side)];
+        j.before = store.table(side).count();
+        for (int i : rows[int(side)]) {
+            const ImportRow& r = plan.rows()[size_t(i)];
+            j.records.push_back({r.bill.date, r.yuan, r.category, r.description});
+            if (!r.bill.orderNumber.isEmpty())
+                journal.numbers.append(r.bill.orderNumber);
+            journal.numbers.append(r.deducted);
+            journal.numbers.append(ImportMemory::deductionEntries(r.bill));
+            // Only a category the person picked is remembered for the bill category.
+            if (r.categoryChosen && !r.bill.billCategory.isEmpty() &&
+                !store.categories(side).contains(r.bill.billCategory)) {
+                journal.choices.append((side == Side::Income ? u"收入\t"_s : u"支出\t"_s) + r.bill.billCategory +
+                                       u'\t' + r.category);
+            }
+        }
+    }
+    if (auto reason = writeImportJournal(ledgerDir, journal)) {
+        out.error = u"账单没有导入，账本保持原样：导入日志无法写入。\n\n%1"_s.arg(*reason);
+        return out;
+    }
+
     auto takeBack = [&](Side side, size_t appended) {
         for (size_t k = 0; k < appended; ++k)
             store.table(side).removeLast();
@@ -373,6 +507,7 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
             if (auto problem = store.table(side).appendRecord({r.bill.date, r.yuan, r.category, r.description})) {
                 takeBack(Side::Income, appended[0]);
                 takeBack(Side::Expense, appended[1]);
+                (void)removeImportJournal(ledgerDir);
                 out.error = u"第 %1 行无法记入账本，没有导入：%2"_s.arg(r.bill.line).arg(*problem);
                 return out;
             }
@@ -381,7 +516,9 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
     }
 
     // Each changed side is saved once. Should the second save fail, the first side is
-    // taken back and saved again, so the ledger is as before rather than half imported.
+    // taken back and saved again, so the ledger is as before rather than half imported;
+    // only then does the journal go. Should that fail too, the journal stays and the
+    // import is finished at the next start (or before the next import).
     bool savedIncome = false;
     for (Side side : {Side::Income, Side::Expense}) {
         if (rows[int(side)].empty())
@@ -390,10 +527,15 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
             takeBack(Side::Income, appended[0]);
             takeBack(Side::Expense, appended[1]);
             QString text = u"账单没有导入，账本保持原样。\n\n%1"_s.arg(*reason);
+            bool asBefore = true;
             if (savedIncome) {
-                if (auto again = save(Side::Income))
-                    text += u"\n\n收入记录也未能恢复：%1"_s.arg(*again);
+                if (auto again = save(Side::Income)) {
+                    asBefore = false;
+                    text += u"\n\n收入记录也未能恢复：%1\n下次启动（或下次导入前）会补全这次导入。"_s.arg(*again);
+                }
             }
+            if (asBefore)
+                (void)removeImportJournal(ledgerDir);
             out.error = text;
             return out;
         }
@@ -403,27 +545,30 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
 
     out.added[0] = int(rows[0].size());
     out.added[1] = int(rows[1].size());
-    QStringList warnings;
-    bool remembered = false;
     for (Side side : {Side::Income, Side::Expense}) {
-        for (int i : rows[int(side)]) {
-            const ImportRow& r = plan.rows()[size_t(i)];
+        for (int i : rows[int(side)])
             out.rows.push_back(i);
-            if (!r.bill.orderNumber.isEmpty())
-                memory.addNumber(r.bill.orderNumber);
-            if (!r.bill.billCategory.isEmpty() && !store.categories(side).contains(r.bill.billCategory)) {
-                memory.setCategory(side, r.bill.billCategory, r.category);
-                remembered = true;
-            }
-        }
     }
     std::sort(out.rows.begin(), out.rows.end());
-    if (auto reason = memory.saveNumbers(ledgerDir))
-        warnings.append(
-            u"记录已导入并保存，但已导入单号的文件没有写成，再导入同一份账单时可能重复：\n%1"_s.arg(*reason));
-    if (remembered) {
-        if (auto reason = memory.saveCategories(ledgerDir))
-            warnings.append(u"这次选的类别没有记住：\n%1"_s.arg(*reason));
+    for (const QString& n : std::as_const(journal.numbers))
+        memory.addNumber(n);
+    for (const QString& c : std::as_const(journal.choices)) {
+        const QStringList parts = c.split(u'\t');
+        memory.setCategory(parts[0] == u"收入"_s ? Side::Income : Side::Expense, parts[1], parts[2]);
+        remembered = true;
+    }
+    QStringList warnings;
+    if (auto reason = memory.saveNumbers(ledgerDir)) {
+        // The journal stays: the order numbers are written when it is finished.
+        warnings.append(u"记录已导入并保存，但已导入单号的文件没有写成：\n%1\n"
+                        u"下次启动（或下次导入前）会再写一次，在那之前不会重复导入。"_s.arg(*reason));
+    } else {
+        if (remembered) {
+            if (auto failed = memory.saveCategories(ledgerDir))
+                warnings.append(u"这次选的类别没有记住：\n%1"_s.arg(*failed));
+        }
+        if (auto failed = removeImportJournal(ledgerDir))
+            warnings.append(*failed);
     }
     if (!warnings.isEmpty())
         out.warning = warnings.join(u"\n\n"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/bill_reader.h"
+#include "import/import_journal.h"
 #include "ledger/ledger_store.h"
 
 #include <QHash>
@@ -30,6 +31,11 @@ public:
     std::optional<QString> category(Side side, const QString& billCategory) const;
 
     void addNumber(const QString& number) { m_numbers.insert(number); }
+    // Whether a refund row was already taken off a payment imported earlier: the entries
+    // deductionEntries() gave for that payment are kept, and the refund matches one.
+    bool hasDeduction(const BillRow& refund) const;
+    // The entries that say a payment was imported less the refund it names.
+    static QStringList deductionEntries(const BillRow& payment);
     void removeNumber(const QString& number) { m_numbers.remove(number); }
     void setCategory(Side side, const QString& billCategory, const QString& category);
 
@@ -59,7 +65,9 @@ struct ImportRow
     QString description;             // as the record will hold it, ending with the exact amount
     bool replacedCharacters = false; // characters GBK cannot hold became "?"
     QString category;                // one of the side's categories
+    bool categoryChosen = false;     // the person picked the category (not a default)
     bool checked = false;            // only new rows can be checked
+    QStringList deducted;            // order numbers of this bill's refund rows taken off this payment
     std::int32_t yuan = 0;           // the whole-yuan amount this row gets while checked
 
     // The state column: 新 / 已导入 / the reason it is skipped, with notes.
@@ -90,8 +98,8 @@ public:
 
     // Checks or clears a new row; other rows stay unchecked. Amounts are re-rounded.
     void setChecked(int row, bool checked);
-    // Sets a row's category, or that of every row of the same side and bill category.
-    // Returns the rows changed.
+    // Sets a row's category, or that of every new row of the same side and bill category
+    // (rows without a bill category are no group: they change alone). Returns the rows changed.
     std::vector<int> setCategory(int row, const QString& category, bool wholeGroup);
 
     SideTotals totals(Side side) const;
@@ -111,17 +119,18 @@ private:
 };
 
 // The description of a row: counterparty and goods, control characters as spaces, a
-// character GBK cannot hold as "?" (replaced says whether one was), then the exact amount.
-QString importDescription(const BillRow& row, bool* replaced = nullptr);
+// character GBK cannot hold as "?" (replaced says whether one was), the note if any, then
+// the exact amount.
+QString importDescription(const BillRow& row, bool* replaced = nullptr, const QString& note = {});
+
+// A text of a bill as one line for the preview: line breaks, tabs and other control
+// characters as spaces, runs of spaces as one.
+QString oneLineText(const QString& text);
 
 // Splits fen amounts into whole yuan so that every prefix adds up to its exact sum
 // rounded to the nearest yuan (halves up): each remainder is carried to the next
 // amount, so the whole adds up to the exact total rounded, and no amount is negative.
 std::vector<std::int32_t> roundCarrying(const std::vector<qint64>& fen);
-
-// Rewrites one ledger file, through the same save (with its daily backup and failure
-// path) as an add in the entry screens.
-using SaveSideFn = std::function<std::optional<QString>(Side side)>;
 
 struct ImportOutcome
 {
@@ -132,8 +141,11 @@ struct ImportOutcome
 };
 
 // Adds every checked row to the end of its table and saves each changed side once.
-// When a save fails, the store and the files are put back as they were and nothing is
-// marked imported. After the saves the order numbers are written (atomically), then the
-// categories the person chose for bill categories the list lacks.
+// Before the first ledger file is replaced, the whole intended import is written as the
+// import journal; it is removed once the order numbers are written, so an import cut
+// short at any instant is finished by finishImportJournal. When a save fails, the store
+// and the files are put back as they were and nothing is marked imported. After the saves
+// the order numbers are written (atomically), then the categories the person chose for
+// bill categories the list lacks.
 ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMemory& memory, const QString& ledgerDir,
                            const SaveSideFn& save);

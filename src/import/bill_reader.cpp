@@ -18,7 +18,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The columns the import uses, by role; -1 where the format has no such column.
-enum Role { Order, Time, SecondTime, Counterparty, Goods, Amount, Direction, Status, Category, Refund, RoleCount };
+enum Role {
+    Order,
+    Time,
+    SecondTime,
+    Counterparty,
+    Goods,
+    Amount,
+    Direction,
+    Status,
+    Category,
+    Refund,
+    Merchant,
+    RoleCount
+};
 
 struct FormatColumns
 {
@@ -35,14 +48,16 @@ struct FormatColumns
 const FormatColumns kFormats[] = {
     {BillFormat::AlipayComputer,
      {u"交易号", u"付款时间", u"交易创建时间", u"交易对方", u"商品名称", u"金额(元)", u"收/支", u"交易状态", u"",
-      u"成功退款(元)"},
-     {false, true, false, false, false, false, false, false, true, true}},
+      u"成功退款(元)", u"商家订单号"},
+     {false, true, false, false, false, false, false, false, true, true, true}},
     {BillFormat::AlipayPhone,
-     {u"交易订单号", u"交易时间", u"", u"交易对方", u"商品说明", u"金额", u"收/支", u"交易状态", u"交易分类", u""},
-     {false, false, true, false, false, false, false, false, false, true}},
+     {u"交易订单号", u"交易时间", u"", u"交易对方", u"商品说明", u"金额", u"收/支", u"交易状态", u"交易分类", u"",
+      u"商家订单号"},
+     {false, false, true, false, false, false, false, false, false, true, true}},
     {BillFormat::WeChat,
-     {u"交易单号", u"交易时间", u"", u"交易对方", u"商品", u"金额(元)", u"收/支", u"当前状态", u"交易类型", u""},
-     {false, false, true, false, false, false, false, false, false, true}},
+     {u"交易单号", u"交易时间", u"", u"交易对方", u"商品", u"金额(元)", u"收/支", u"当前状态", u"交易类型", u"",
+      u"商户单号"},
+     {false, false, true, false, false, false, false, false, false, true, true}},
 };
 
 QString normaliseHeader(const QString& cell)
@@ -115,6 +130,13 @@ qint64 refundInStatus(const QString& status)
     return parseFen(status.mid(start, end - start)).value_or(0);
 }
 
+// A row of money going back for an earlier payment: WeChat Pay writes its type as the
+// payment's type and "-退款", Alipay's phone export as "退款".
+bool isRefundRow(Side side, const QString& billCategory)
+{
+    return side == Side::Income && (billCategory.endsWith(u"-退款"_s) || billCategory == u"退款"_s);
+}
+
 BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const QStringList& cells,
                  int line)
 {
@@ -122,6 +144,7 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
     row.line = line;
     auto cell = [&](Role r) { return col[size_t(r)] >= 0 ? cells.value(col[size_t(r)]).trimmed() : QString(); };
     row.orderNumber = cell(Order);
+    row.merchantOrder = cleanText(cell(Merchant));
     row.counterparty = cleanText(cell(Counterparty));
     row.goods = cleanText(cell(Goods));
     row.billCategory = cleanText(cell(Category));
@@ -137,6 +160,8 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
         row.skipReason = u"缺少字段（本行 %1 个，应有 %2 个）"_s.arg(cells.size()).arg(needed);
         return row;
     }
+    const auto fen = parseFen(cell(Amount));
+    row.grossFen = fen.value_or(0);
     const QString direction = cell(Direction);
     if (direction == u"支出"_s) {
         row.side = Side::Expense;
@@ -152,22 +177,26 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
         row.skipReason = u"收/支不明：%1"_s.arg(direction);
         return row;
     }
+    row.refund = isRefundRow(row.side, row.billCategory);
     const QString status = cell(Status);
     if (status.isEmpty() || notCompleted(status)) {
         row.skipReason = status.isEmpty() ? u"没有交易状态"_s : status;
+        if (status.contains(u"全额退款"_s) && !row.refund)
+            row.refundFen = row.grossFen;
         return row;
     }
     if (row.date.isEmpty()) {
         row.skipReason = u"日期不是日期：%1"_s.arg(timeText);
         return row;
     }
-    const auto fen = parseFen(cell(Amount));
     if (!fen) {
         row.skipReason = u"金额不是数字：%1"_s.arg(cell(Amount));
         return row;
     }
     qint64 refund = 0;
-    if (col[Refund] >= 0 && !cell(Refund).isEmpty()) {
+    if (row.refund) {
+        // Its status ("已退款") tells of the row itself, not of money taken off it.
+    } else if (col[Refund] >= 0 && !cell(Refund).isEmpty()) {
         const auto r = parseFen(cell(Refund));
         if (!r) {
             row.skipReason = u"退款金额不是数字：%1"_s.arg(cell(Refund));
@@ -181,11 +210,11 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
         row.skipReason = u"金额为零"_s;
         return row;
     }
+    row.refundFen = std::min(refund, *fen);
     if (refund >= *fen) {
         row.skipReason = u"已全额退款"_s;
         return row;
     }
-    row.refundFen = refund;
     row.fen = *fen - refund;
     if (row.fen / 100 >= std::numeric_limits<std::int32_t>::max()) {
         row.skipReason = u"金额过大：%1"_s.arg(cell(Amount));
@@ -249,7 +278,12 @@ QString notABillMessage()
            u"支付宝手机导出的账单（CSV），微信支付导出的账单（CSV 或 XLSX）。"_s;
 }
 
-QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf)
+QString cutRowReason()
+{
+    return u"文件在此行中断"_s;
+}
+
+QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf, bool oneRowALine)
 {
     QList<QStringList> rows;
     QStringList cells;
@@ -264,11 +298,22 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf)
         while (i < n && isBlank(data[i]))
             ++i;
         QString field;
-        if (i < n && data[i] == u'"') {
+        // On a line that is a row of its own, a quote opens a quoted field only when it is
+        // closed on the same line.
+        bool quoted = i < n && data[i] == u'"';
+        if (quoted && oneRowALine) {
+            qsizetype k = i + 1;
+            while (k < n && data[k] != u'"' && data[k] != u'\n' && data[k] != u'\r')
+                ++k;
+            quoted = k < n && data[k] == u'"';
+        }
+        if (quoted) {
             ++i;
             const qsizetype start = i;
             bool doubled = false;
             while (i < n) {
+                if (oneRowALine && (data[i] == u'\n' || data[i] == u'\r'))
+                    break;
                 if (data[i] == u'"') {
                     if (i + 1 < n && data[i + 1] == u'"') {
                         doubled = true;
@@ -284,7 +329,7 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf)
             field = QString(data + start, i - start);
             if (doubled)
                 field.replace(u"\"\""_s, u"\""_s);
-            if (i < n)
+            if (i < n && data[i] == u'"')
                 ++i; // the closing quote
             // Anything after the closing quote up to the comma is not part of the field.
             while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
@@ -415,7 +460,7 @@ QString fenText(qint64 fen)
     return u"￥%1.%2"_s.arg(fen / 100).arg(fen % 100, 2, 10, QChar(u'0'));
 }
 
-BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf)
+BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf, bool lastRowCut)
 {
     for (qsizetype h = 0; h < rows.size(); ++h) {
         QStringList normalised;
@@ -438,6 +483,14 @@ BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf)
                 if (isEmptyRow(rows[i]))
                     continue;
                 const int line = i < lineOf.size() ? lineOf[i] : int(i + 1);
+                if (lastRowCut && i == rows.size() - 1) {
+                    // Whatever the row holds may be cut short, its order number too.
+                    BillRow cut;
+                    cut.line = line;
+                    cut.skipReason = cutRowReason();
+                    bill.rows.push_back(cut);
+                    continue;
+                }
                 bill.rows.push_back(judgeRow(f.format, *col, needed, rows[i], line));
             }
             return {std::move(bill), QString()};
@@ -446,14 +499,36 @@ BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf)
     return {std::nullopt, notABillMessage()};
 }
 
+namespace {
+
+// Reads decoded CSV text. The Alipay computer export writes its fields unquoted, one row a
+// line, so its rows are split at every line end; the other formats quote their fields
+// and a quoted field may hold a line break.
+BillRead readCsvText(const QString& text)
+{
+    const bool cut = !text.isEmpty() && !text.endsWith(u'\n') && !text.endsWith(u'\r');
+    // The header lies within the first lines: read them a row a line to find the format.
+    qsizetype headEnd = 0;
+    for (int k = 0; k < 64 && headEnd >= 0 && headEnd < text.size(); ++k) {
+        headEnd = text.indexOf(u'\n', headEnd);
+        if (headEnd >= 0)
+            ++headEnd;
+    }
+    const BillRead head = readBillRows(splitCsv(headEnd < 0 ? text : text.left(headEnd), nullptr, true));
+    const bool oneRowALine = head.bill && head.bill->format == BillFormat::AlipayComputer;
+    QList<int> lines;
+    const QList<QStringList> rows = splitCsv(text, &lines, oneRowALine);
+    return readBillRows(rows, lines, cut);
+}
+
+} // namespace
+
 BillRead readBillText(const QByteArray& bytes)
 {
     static const QByteArray bom("\xEF\xBB\xBF");
     if (bytes.startsWith(bom)) {
         QStringDecoder utf8(QStringDecoder::Utf8);
-        QList<int> lines;
-        const QList<QStringList> rows = splitCsv(utf8.decode(bytes.mid(bom.size())), &lines);
-        return readBillRows(rows, lines);
+        return readCsvText(utf8.decode(bytes.mid(bom.size())));
     }
     // Text that is valid UTF-8 is tried that way first; GBK text almost never is, and
     // when it happens to be, its header row is not found and GB18030 is tried next.
@@ -462,9 +537,7 @@ BillRead readBillText(const QByteArray& bytes)
         const std::optional<QString> text = decodeStrict(bytes, encoding);
         if (!text && std::string_view(encoding) == "UTF-8")
             continue;
-        QList<int> lines;
-        const QList<QStringList> rows = splitCsv(text ? *text : QStringDecoder(encoding).decode(bytes), &lines);
-        read = readBillRows(rows, lines);
+        read = readCsvText(text ? *text : QStringDecoder(encoding).decode(bytes));
         if (read.bill)
             return read;
     }

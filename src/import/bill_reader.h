@@ -30,9 +30,12 @@ struct BillRow
     QString timeKey; // the payment's time as "yyyyMMddhhmmss", for ordering
     QString date;    // yyyymmdd of the payment's time
     Side side = Side::Expense;
-    qint64 fen = 0; // what is imported, in fen: the amount less a partial refund
-    qint64 refundFen = 0;
-    QString orderNumber; // 交易号 / 交易订单号 / 交易单号; may be empty
+    qint64 fen = 0;        // what is imported, in fen: the amount less a partial refund
+    qint64 grossFen = 0;   // the amount as the bill writes it (0 when it is no amount)
+    qint64 refundFen = 0;  // what the payment row says went back (the whole amount for a full refund)
+    QString orderNumber;   // 交易号 / 交易订单号 / 交易单号; may be empty
+    QString merchantOrder; // 商家订单号 / 商户单号; may be empty
+    bool refund = false;   // a row of money going back for an earlier payment (交易类型 "…-退款")
     QString counterparty;
     QString goods;
     QString billCategory; // 交易分类 / 交易类型; empty in the Alipay computer export
@@ -67,12 +70,19 @@ BillRead readBillText(const QByteArray& bytes);
 // is found by its column names, wherever it stands; lines before it are preamble, and a
 // line of dashes after it ends the payment rows. lineOf maps a row index to the line
 // shown to the person (empty: index + 1).
-BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf = {});
+// lastRowCut says that the file ended inside the last row (no line end after it): that
+// row is skipped and nothing of it is kept.
+BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf = {}, bool lastRowCut = false);
+
+// Why a last row is skipped when the file ends inside it.
+QString cutRowReason();
 
 // Splits CSV text into rows of cells: comma-separated, a field may be in double quotes
 // (with "" for a quote, and line breaks inside), spaces and tabs around a field are
-// dropped. Returns also each row's first line (1 = first).
-QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf = nullptr);
+// dropped. Returns also each row's first line (1 = first). With oneRowALine, every line
+// is a row of its own: a quote that is not closed on its line is an ordinary character,
+// so it cannot join later lines to the row.
+QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf = nullptr, bool oneRowALine = false);
 
 // Money as a bill writes it ("¥23.50", "23.5", "1,234.00", " 12 "), in fen; nothing
 // when it is not a plain non-negative amount.

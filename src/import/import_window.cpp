@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -87,7 +88,7 @@ public:
             case 4:
                 return active ? r.category : QString();
             case 5:
-                return active ? r.description : QString(r.bill.counterparty + u' ' + r.bill.goods).trimmed();
+                return active ? r.description : oneLineText(r.bill.counterparty + u' ' + r.bill.goods);
             case 6:
                 return r.stateText();
             }
@@ -95,6 +96,8 @@ public:
         case Qt::ToolTipRole:
             if (index.column() == 3 && active)
                 return u"账单金额 %1，记入账本 %2 元"_s.arg(fenText(r.bill.fen)).arg(r.yuan);
+            if (index.column() == 3 && r.bill.fen > 0)
+                return u"账单金额 %1"_s.arg(fenText(r.bill.fen));
             if (index.column() == 5 || index.column() == 6)
                 return data(index, Qt::DisplayRole);
             return u"账单第 %1 行"_s.arg(r.bill.line);
@@ -212,7 +215,8 @@ ImportWindow::ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSid
     m_list->verticalHeader()->setDefaultSectionSize(20);
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->horizontalHeader()->setHighlightSections(false);
-    const int widths[] = {26, 70, 40, 52, 84, 240, 0};
+    // 金额 is wide enough for "（￥99999.99）" and "￥123456.78"; a longer one has its tool tip.
+    const int widths[] = {26, 70, 40, 92, 84, 200, 0};
     for (int c = 0; c < 6; ++c)
         m_list->setColumnWidth(c, widths[c]);
     m_list->horizontalHeader()->setStretchLastSection(true);
@@ -255,6 +259,8 @@ bool ImportWindow::openBill(const QString& path)
     m_plan = ImportPlan();
     m_model->reload();
     refreshStatus();
+    if (!finishJournal())
+        return false;
     if (auto error = ImportMemory::load(m_ledgerDir, m_memory)) {
         showMessage(*error, this);
         return false;
@@ -266,6 +272,7 @@ bool ImportWindow::openBill(const QString& path)
         return false;
     }
     m_plan = ImportPlan(*read.bill, m_store, m_memory);
+    m_billPath = path;
     showPlan(QFileInfo(path).fileName());
     return true;
 }
@@ -286,8 +293,29 @@ void ImportWindow::refreshStatus()
                                          : m_plan.statusText());
 }
 
+bool ImportWindow::finishJournal()
+{
+    const JournalFinish finish = finishImportJournal(m_ledgerDir, m_store, m_save);
+    if (finish.error) {
+        showMessage(*finish.error, this);
+        return false;
+    }
+    if (finish.found) {
+        Q_EMIT imported();
+        showMessage(finish.message, this);
+    }
+    return true;
+}
+
 void ImportWindow::confirm()
 {
+    // An import left unfinished is finished first; the preview is then read again, so the
+    // rows it completed show as imported.
+    if (QFileInfo::exists(QDir(m_ledgerDir).filePath(ImportJournal::fileName()))) {
+        if (finishJournal() && !m_billPath.isEmpty())
+            openBill(m_billPath);
+        return;
+    }
     const ImportOutcome out = commitImport(m_plan, m_store, m_memory, m_ledgerDir, m_save);
     if (out.error) {
         showMessage(*out.error, this);

@@ -44,6 +44,9 @@ protected:
 
 private:
     void showPlan(const QString& fileName);
+    // Finishes an import a run ended in the middle of, telling the person; false when it
+    // could not be finished (they have been told why).
+    bool finishJournal();
     void refreshStatus();
 
     LedgerStore& m_store;
@@ -51,6 +54,7 @@ private:
     SaveSideFn m_save;
     ImportMemory m_memory;
     ImportPlan m_plan;
+    QString m_billPath;
     ImportModel* m_model;
     QLabel* m_format;
     QTableView* m_list;

@@ -88,6 +88,7 @@ QStringList installationFiles(const QString& programDir)
             files.append(QDir(ledgerDir).filePath(ledgerFileName(file)));
         files.append(QDir(ledgerDir).filePath(ImportMemory::numbersFileName()));
         files.append(QDir(ledgerDir).filePath(ImportMemory::categoriesFileName()));
+        files.append(QDir(ledgerDir).filePath(ImportJournal::fileName()));
     }
     return files;
 }
@@ -112,6 +113,7 @@ QStringList removeSaveLeftovers(const QString& programDir)
         // The bill import's memory of imported order numbers and category choices.
         names.append(ImportMemory::numbersFileName());
         names.append(ImportMemory::categoriesFileName());
+        names.append(ImportJournal::fileName());
         if (ledgerDir == programDir)
             names.append(u"user.ini"_s);
         const QDir dir(ledgerDir);

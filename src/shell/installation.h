@@ -20,8 +20,8 @@ struct SetupReport
 SetupReport ensureInstallation(const QString& programDir, const QString& anonymousPassword);
 
 // The files of an installation that the program reads: user.ini, the program settings,
-// and the four ledger files and the bill import's two memory files of the program
-// directory and of user/user1 to user/user19.
+// and the four ledger files, the bill import's two memory files and its journal of the
+// program directory and of user/user1 to user/user19.
 QStringList installationFiles(const QString& programDir);
 
 // Refuses an installation holding a file the program must not read: a pipe, a device,
