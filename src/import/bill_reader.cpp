@@ -298,22 +298,12 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf, bool oneRow
         while (i < n && isBlank(data[i]))
             ++i;
         QString field;
-        // On a line that is a row of its own, a quote opens a quoted field only when it is
-        // closed on the same line.
-        bool quoted = i < n && data[i] == u'"';
-        if (quoted && oneRowALine) {
-            qsizetype k = i + 1;
-            while (k < n && data[k] != u'"' && data[k] != u'\n' && data[k] != u'\r')
-                ++k;
-            quoted = k < n && data[k] == u'"';
-        }
-        if (quoted) {
+        // A format that writes a row a line quotes nothing: a quote is part of the text.
+        if (!oneRowALine && i < n && data[i] == u'"') {
             ++i;
             const qsizetype start = i;
             bool doubled = false;
             while (i < n) {
-                if (oneRowALine && (data[i] == u'\n' || data[i] == u'\r'))
-                    break;
                 if (data[i] == u'"') {
                     if (i + 1 < n && data[i + 1] == u'"') {
                         doubled = true;
@@ -329,7 +319,7 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf, bool oneRow
             field = QString(data + start, i - start);
             if (doubled)
                 field.replace(u"\"\""_s, u"\""_s);
-            if (i < n && data[i] == u'"')
+            if (i < n)
                 ++i; // the closing quote
             // Anything after the closing quote up to the comma is not part of the field.
             while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')

@@ -79,9 +79,9 @@ QString cutRowReason();
 
 // Splits CSV text into rows of cells: comma-separated, a field may be in double quotes
 // (with "" for a quote, and line breaks inside), spaces and tabs around a field are
-// dropped. Returns also each row's first line (1 = first). With oneRowALine, every line
-// is a row of its own: a quote that is not closed on its line is an ordinary character,
-// so it cannot join later lines to the row.
+// dropped. Returns also each row's first line (1 = first). With oneRowALine (a format
+// that quotes nothing), every line is a row of its own and a quote is an ordinary
+// character, so it cannot join later lines to the row.
 QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf = nullptr, bool oneRowALine = false);
 
 // Money as a bill writes it ("¥23.50", "23.5", "1,234.00", " 12 "), in fen; nothing

@@ -27,7 +27,8 @@ struct Payment
     QString category = u"餐饮美食"_s; // 交易分类 / 交易类型
     QString status;                   // empty: the format's ordinary success status
     QString order = u"2026110322001"_s;
-    QString refund; // 成功退款（元）, Alipay computer export only
+    QString refund;   // 成功退款（元）, Alipay computer export only
+    QString merchant; // 商户单号 / 商家订单号; empty: "M" (WeChat Pay) or "T200P" and the order number
 };
 
 inline QString quoted(const QString& s)
@@ -35,8 +36,8 @@ inline QString quoted(const QString& s)
     return u'"' + QString(s).replace(u'"', u"\"\""_s) + u'"';
 }
 
-// Alipay, computer export: a preamble, the 16 columns with spaces and tabs around the
-// fields, and the closing notes. Encoded as GBK by the caller.
+// Alipay, computer export: a preamble, the 16 columns unquoted with spaces and tabs
+// around the fields, a row a line, and the closing notes. Encoded as GBK by the caller.
 inline QString alipayComputerText(const QList<Payment>& payments)
 {
     QString t =
@@ -48,7 +49,7 @@ inline QString alipayComputerText(const QList<Payment>& payments)
         const QString status = p.status.isEmpty() ? u"交易成功"_s : p.status;
         t +=
             u"%1\t,T200P%1\t,%2\t,%2\t,%2\t,其他（包括阿里巴巴和外部商家）,即时到账交易  ,%3\t,%4\t,%5  ,%6  ,%7  ,0.00  ,%8  ,  ,已支出  ,\r\n"_s
-                .arg(p.order, p.time, quoted(p.counterparty), quoted(p.goods), quoted(p.amount), p.direction, status,
+                .arg(p.order, p.time, p.counterparty, p.goods, p.amount, p.direction, status,
                      p.refund.isEmpty() ? u"0.00"_s : p.refund);
     }
     t += u"------------------------------------------------------------------------------------\r\n"
@@ -91,7 +92,7 @@ inline QString weChatText(const QList<Payment>& payments)
         const QString status = p.status.isEmpty() ? u"支付成功"_s : p.status;
         t += u"%1,%2,%3,%4,%5,%6,\"零钱\",%7,%8\t,%9\t,\"/\"\n"_s.arg(
             p.time, quoted(p.category), quoted(p.counterparty), quoted(p.goods), p.direction, quoted(u"¥"_s + p.amount),
-            quoted(status), p.order, u"M"_s + p.order);
+            quoted(status), p.order, p.merchant.isEmpty() ? u"M"_s + p.order : p.merchant);
     }
     return t;
 }

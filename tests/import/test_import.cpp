@@ -4,6 +4,7 @@
 #include "base/gbk.h"
 #include "import/bill_import.h"
 #include "import/bill_reader.h"
+#include "import/import_journal.h"
 #include "import/xlsx_sheet.h"
 #include "ledger/ledger_store.h"
 
@@ -68,6 +69,11 @@ private Q_SLOTS:
     void reimportAndOverlapAddEachPaymentOnce();
     void failedSaveLeavesEverythingAsBefore();
     void largeBill();
+    void refundsCountedOnce();
+    void cutLastRowIsSkipped();
+    void alipayComputerRowALine();
+    void defaultsAndUngroupedCategories();
+    void journalFinishesWhatTheFilesLack();
 };
 
 void TestImport::readsEachFormat_data()
@@ -82,8 +88,12 @@ void TestImport::readsEachFormat_data()
     odd.time = u"2026/11/5 8:05:00"_s;
     const QList<Payment> payments = {pay(u"A1"_s, u"23.50"_s), odd};
 
+    // The computer export quotes nothing: a quote is text, and no field holds a comma.
+    Payment plain = odd;
+    plain.counterparty = u"张 \"老\" 三"_s;
+    plain.amount = u"1234.50"_s;
     QTest::newRow("alipay computer, GBK")
-        << encodeAs(alipayComputerText(payments), "GBK") << u"a.csv"_s << BillFormat::AlipayComputer;
+        << encodeAs(alipayComputerText({payments[0], plain}), "GBK") << u"a.csv"_s << BillFormat::AlipayComputer;
     QTest::newRow("alipay phone, GB18030")
         << encodeAs(alipayPhoneText(payments), "GB18030") << u"b.csv"_s << BillFormat::AlipayPhone;
     QTest::newRow("alipay phone, UTF-8") << encodeAs(alipayPhoneText(payments), QStringConverter::Utf8) << u"b.csv"_s
@@ -124,7 +134,7 @@ void TestImport::readsEachFormat()
     QCOMPARE(b.date, u"20261105"_s);
     QCOMPARE(b.side, Side::Income);
     QCOMPARE(b.fen, 123450);
-    QCOMPARE(b.counterparty, u"张, \"老\" 三"_s);
+    QCOMPARE(b.counterparty, format == BillFormat::AlipayComputer ? u"张 \"老\" 三"_s : u"张, \"老\" 三"_s);
 }
 
 void TestImport::refusesWhatIsNoBill()
@@ -444,6 +454,249 @@ void TestImport::largeBill()
     const ImportPlan plan(*read.bill, store, ImportMemory());
     QCOMPARE(plan.totals(Side::Expense).count, 100000);
     QCOMPARE(plan.totals(Side::Expense).yuan, 125000);
+}
+
+namespace {
+
+Payment refundOf(const Payment& payment, const QString& order, const QString& amount)
+{
+    Payment r = pay(order, amount, u"收入"_s, payment.category + u"-退款"_s);
+    r.counterparty = payment.counterparty;
+    r.goods = payment.goods;
+    r.status = u"已退款"_s;
+    r.time = u"2026-11-05 09:00:00"_s;
+    r.merchant = payment.merchant;
+    return r;
+}
+
+// A WeChat Pay bill planned against the ledger folder's memory; confirm adds every new row.
+struct Planned
+{
+    ImportPlan plan;
+    const ImportRow& row(const QString& order) const
+    {
+        for (const ImportRow& r : plan.rows()) {
+            if (r.bill.orderNumber == order)
+                return r;
+        }
+        qFatal("no row %s", qPrintable(order));
+    }
+};
+
+Planned planIn(const QString& dir, const LedgerStore& store, const QList<Payment>& payments)
+{
+    ImportMemory memory;
+    if (auto error = ImportMemory::load(dir, memory))
+        qFatal("%s", qPrintable(*error));
+    const BillRead read = readBillText(encodeAs(weChatText(payments), QStringConverter::Utf8));
+    if (!read.bill)
+        qFatal("%s", qPrintable(read.error));
+    return {ImportPlan(*read.bill, store, memory)};
+}
+
+void confirmIn(const QString& dir, LedgerStore& store, const ImportPlan& plan)
+{
+    ImportMemory memory;
+    if (auto error = ImportMemory::load(dir, memory))
+        qFatal("%s", qPrintable(*error));
+    const ImportOutcome out =
+        commitImport(plan, store, memory, dir, [&](Side side) { return saveRecords(dir, side, store.table(side)); });
+    if (out.error || out.warning)
+        qFatal("%s", qPrintable(out.error.value_or(out.warning.value_or(QString()))));
+}
+
+} // namespace
+
+void TestImport::refundsCountedOnce()
+{
+    Payment partly = pay(u"P1"_s, u"23.50"_s, u"支出"_s, u"商户消费"_s);
+    partly.status = u"已退款(￥5.00)"_s;
+    partly.merchant = u"MX1"_s;
+    Payment whole = pay(u"P2"_s, u"40.00"_s, u"支出"_s, u"商户消费"_s);
+    whole.counterparty = u"书店"_s;
+    whole.status = u"已全额退款"_s;
+    whole.merchant = u"MX2"_s;
+    Payment byAmount = pay(u"P3"_s, u"12.00"_s, u"支出"_s, u"商户消费"_s);
+    byAmount.counterparty = u"花店"_s;
+    byAmount.status = u"已退款(￥2.00)"_s;
+    Payment lone = pay(u"P4"_s, u"9.00"_s, u"支出"_s, u"商户消费"_s);
+    lone.counterparty = u"茶店"_s;
+    lone.merchant = u"MX4"_s;
+
+    // In one bill: each payment comes in less its refunds, which are skipped.
+    {
+        QTemporaryDir dir;
+        LedgerStore store = starterStore();
+        Payment amountRefund = refundOf(byAmount, u"R3"_s, u"2.00"_s);
+        amountRefund.merchant = u"/"_s; // the refund carries no merchant order number
+        const Planned p = planIn(dir.path(), store,
+                                 {partly, refundOf(partly, u"R1"_s, u"5.00"_s), whole,
+                                  refundOf(whole, u"R2"_s, u"40.00"_s), byAmount, amountRefund});
+        QCOMPARE(p.row(u"P1"_s).state, RowState::New);
+        QCOMPARE(p.row(u"P1"_s).bill.fen, 1850);
+        QCOMPARE(p.row(u"P2"_s).reason, u"已全额退款"_s);
+        QCOMPARE(p.row(u"P3"_s).bill.fen, 1000);
+        for (const char16_t* refund : {u"R1", u"R2", u"R3"}) {
+            QCOMPARE(p.row(QString::fromUtf16(refund)).state, RowState::Skipped);
+            QCOMPARE(p.row(QString::fromUtf16(refund)).reason, u"已从原付款中扣除"_s);
+        }
+        QCOMPARE(p.plan.totals(Side::Income).count, 0);
+        QCOMPARE(p.plan.totals(Side::Expense).fen, 1850 + 1000);
+        confirmIn(dir.path(), store, p.plan);
+        Payment laterCopy = amountRefund; // the refund again under a number of its own
+        laterCopy.order = u"R9"_s;
+        // The same bill again and a later one with the refunds alone: nothing comes in.
+        QCOMPARE(planIn(dir.path(), store, {partly, refundOf(partly, u"R1"_s, u"5.00"_s), laterCopy})
+                     .plan.countIn(RowState::New),
+                 0);
+    }
+
+    // Imported earlier, refunded in a later bill: the payment is 已导入 whatever its
+    // status, its refund comes in as income that names the payment.
+    {
+        QTemporaryDir dir;
+        LedgerStore store = starterStore();
+        Payment paid = whole;
+        paid.status.clear();
+        confirmIn(dir.path(), store, planIn(dir.path(), store, {paid, lone}).plan);
+        Payment partlyLater = lone;
+        partlyLater.status = u"已退款(￥3.00)"_s;
+        Payment orphan = refundOf(partly, u"R5"_s, u"1.00"_s); // its payment is in no bill
+        const Planned later = planIn(
+            dir.path(), store,
+            {whole, refundOf(whole, u"R2"_s, u"40.00"_s), partlyLater, refundOf(lone, u"R4"_s, u"3.00"_s), orphan});
+        QCOMPARE(later.row(u"P2"_s).state, RowState::AlreadyImported);
+        QCOMPARE(later.row(u"P2"_s).stateText(), u"已导入"_s);
+        QCOMPARE(later.row(u"P4"_s).state, RowState::AlreadyImported);
+        QCOMPARE(later.row(u"R2"_s).state, RowState::New);
+        QCOMPARE(later.row(u"R2"_s).bill.side, Side::Income);
+        QCOMPARE(later.row(u"R2"_s).description, u"书店 外卖订单 退款（原付款 20261103 ￥40.00） ￥40.00"_s);
+        QCOMPARE(later.row(u"R4"_s).description, u"茶店 外卖订单 退款（原付款 20261103 ￥9.00） ￥3.00"_s);
+        QCOMPARE(later.row(u"R5"_s).description, u"美团 外卖订单 退款（原付款商户单号 MX1） ￥1.00"_s);
+        QCOMPARE(later.plan.totals(Side::Income).fen, 4400);
+    }
+}
+
+void TestImport::cutLastRowIsSkipped()
+{
+    QTemporaryDir dir;
+    LedgerStore store = starterStore();
+    const QList<Payment> payments = {pay(u"C1"_s, u"1.00"_s), pay(u"C22222"_s, u"2.00"_s)};
+    QByteArray whole = encodeAs(weChatText(payments), QStringConverter::Utf8);
+    // Cut inside the order number of the last row: "C22" of "C22222".
+    const QByteArray cut = whole.left(whole.indexOf("C22222") + 3);
+    const BillRead read = readBillText(cut);
+    QVERIFY(read.bill);
+    QCOMPARE(read.bill->rows.size(), size_t(2));
+    const BillRow& last = read.bill->rows[1];
+    QCOMPARE(last.skipReason, u"文件在此行中断"_s);
+    QCOMPARE(last.orderNumber, QString());
+    const ImportPlan plan(*read.bill, store, ImportMemory());
+    QCOMPARE(plan.countIn(RowState::New), 1);
+    confirmIn(dir.path(), store, plan);
+    QCOMPARE(fileBytes(dir.filePath(ImportMemory::numbersFileName())), QByteArray("C1\r\n"));
+    // The whole bill later brings the row in.
+    QCOMPARE(planIn(dir.path(), store, payments).plan.countIn(RowState::New), 1);
+    // A last line without a line end after the payment rows (the notes) cuts nothing.
+    QString noted = alipayComputerText(payments);
+    noted.chop(2);
+    QCOMPARE(readBillText(encodeAs(noted, "GBK")).bill->rows[1].skipReason, QString());
+}
+
+void TestImport::alipayComputerRowALine()
+{
+    Payment open = pay(u"Q1"_s, u"59.00"_s);
+    open.goods = u"\"特价 T恤"_s;
+    QList<Payment> payments = {open, pay(u"Q2"_s, u"1.00"_s), pay(u"Q3"_s, u"2.00"_s), pay(u"Q4"_s, u"3.00"_s)};
+    // The export writes its fields unquoted; the unmatched quote stays on its line.
+    QString text = alipayComputerText(payments);
+    text.replace(u"\"\"\"特价 T恤\""_s, u"\"特价 T恤    "_s);
+    // A line that is no row is listed with its reason.
+    text.replace(u"Q3\t,"_s, u"Q3\t"_s);
+    const BillRead read = readBillText(encodeAs(text, "GBK"));
+    QVERIFY(read.bill);
+    QCOMPARE(read.bill->rows.size(), size_t(4));
+    QCOMPARE(read.bill->rows[0].goods, u"\"特价 T恤"_s);
+    QCOMPARE(read.bill->rows[0].fen, 5900);
+    QCOMPARE(read.bill->rows[1].fen, 100);
+    QVERIFY2(!read.bill->rows[2].skipReason.isEmpty(), "the broken row is listed with a reason");
+    QCOMPARE(read.bill->rows[2].line, 8);
+    QCOMPARE(read.bill->rows[3].fen, 300);
+}
+
+void TestImport::defaultsAndUngroupedCategories()
+{
+    // The computer export has no bill category: one row's category changes alone.
+    const BillRead computer = readBillText(encodeAs(
+        alipayComputerText({pay(u"G1"_s, u"1.00"_s), pay(u"G2"_s, u"2.00"_s), pay(u"G3"_s, u"3.00"_s)}), "GBK"));
+    ImportPlan plan(*computer.bill, starterStore(), ImportMemory());
+    QCOMPARE(plan.setCategory(1, u"交通"_s, true), (std::vector<int>{1}));
+    QCOMPARE(plan.rows()[0].category, u"其他支出"_s);
+
+    // A bill category the list lacks: the first category of the side is only a default,
+    // never remembered; the one the person picks is.
+    QTemporaryDir dir;
+    LedgerStore store = starterStore();
+    Planned first = planIn(
+        dir.path(), store,
+        {pay(u"D1"_s, u"1.00"_s, u"支出"_s, u"扫二维码付款"_s), pay(u"D2"_s, u"2.00"_s, u"支出"_s, u"商户消费"_s)});
+    first.plan.setCategory(1, u"购物"_s, true);
+    confirmIn(dir.path(), store, first.plan);
+    const QByteArray remembered = fileBytes(dir.filePath(ImportMemory::categoriesFileName()));
+    QVERIFY(remembered.contains("商户消费\t购物"));
+    QVERIFY(!remembered.contains("扫二维码付款"));
+}
+
+void TestImport::journalFinishesWhatTheFilesLack()
+{
+    // A journal of two income and one expense row on a ledger of one expense record.
+    const Record seed{u"20261101"_s, 5, u"交通"_s, u"地铁"_s};
+    ImportJournal journal;
+    journal.sides[0] = {
+        0, {{u"20261103"_s, 100, u"工资"_s, u"店W4\\转账 ￥100.00"_s}, {u"20261104"_s, 2, u"奖金"_s, u"x ￥1.50"_s}}};
+    journal.sides[1] = {1, {{u"20261103"_s, 12, u"购物"_s, u"店W1 ￥12.40"_s}}};
+    journal.numbers = {u"W4"_s, u"W5"_s, u"W1"_s};
+    QCOMPARE(ImportJournal::fromBytes(journal.toBytes())->sides[0].records, journal.sides[0].records);
+    QByteArray cut = journal.toBytes();
+    cut.chop(3);
+    QVERIFY(!ImportJournal::fromBytes(cut));
+
+    // Killed before the first save, between the two, and after both.
+    for (int saved = 0; saved <= 2; ++saved) {
+        QTemporaryDir dir;
+        LedgerStore store = starterStore();
+        store.table(Side::Expense) = RecordTable::fromRecords({seed});
+        if (saved >= 1) {
+            for (const Record& r : journal.sides[0].records)
+                QVERIFY(!store.table(Side::Income).appendRecord(r));
+        }
+        if (saved >= 2)
+            QVERIFY(!store.table(Side::Expense).appendRecord(journal.sides[1].records[0]));
+        QVERIFY(!writeImportJournal(dir.path(), journal));
+        int saves = 0;
+        const JournalFinish finish = finishImportJournal(dir.path(), store, [&](Side side) {
+            ++saves;
+            return saveRecords(dir.path(), side, store.table(side));
+        });
+        QVERIFY2(finish.found && !finish.error, qPrintable(finish.error.value_or(QString())));
+        QCOMPARE(saves, 2 - saved);
+        QCOMPARE(store.table(Side::Income).count(), 2);
+        QCOMPARE(store.table(Side::Expense).count(), 2);
+        QCOMPARE(store.table(Side::Expense).record(0), seed);
+        QCOMPARE(store.table(Side::Income).record(0), journal.sides[0].records[0]);
+        QCOMPARE(fileBytes(dir.filePath(ImportMemory::numbersFileName())), QByteArray("W1\r\nW4\r\nW5\r\n"));
+        QVERIFY(!QFile::exists(dir.filePath(ImportJournal::fileName())));
+        QVERIFY(finish.message.contains(u"补全"_s));
+        QVERIFY(!finishImportJournal(dir.path(), store, {}).found); // told once
+    }
+
+    // A damaged journal is left for the person; importing waits.
+    QTemporaryDir dir;
+    LedgerStore store = starterStore();
+    writeFileBytes(dir.filePath(ImportJournal::fileName()), cut);
+    const JournalFinish damaged = finishImportJournal(dir.path(), store, {});
+    QVERIFY(damaged.error && damaged.error->contains(u"损坏"_s));
+    QVERIFY(QFile::exists(dir.filePath(ImportJournal::fileName())));
 }
 
 QTEST_GUILESS_MAIN(TestImport)
