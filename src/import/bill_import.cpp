@@ -225,14 +225,14 @@ std::vector<std::int32_t> roundCarrying(const std::vector<qint64>& fen)
     return yuan;
 }
 
-ImportPlan::ImportPlan(const Bill& bill, const LedgerStore& store, const ImportMemory& memory) : m_format(bill.format)
+ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& memory) : m_format(bill.format)
 {
     m_rows.reserve(bill.rows.size());
-    for (const BillRow& b : bill.rows) {
+    for (BillRow& b : bill.rows) {
         ImportRow r;
-        r.bill = b;
-        r.reason = b.skipReason;
-        r.state = b.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
+        r.bill = std::move(b);
+        r.reason = r.bill.skipReason;
+        r.state = r.bill.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
         m_rows.push_back(std::move(r));
     }
     // The order they are added in: by payment time (bills list the newest first).

@@ -88,7 +88,7 @@ class ImportPlan
 {
 public:
     ImportPlan() = default;
-    ImportPlan(const Bill& bill, const LedgerStore& store, const ImportMemory& memory);
+    ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& memory);
 
     BillFormat format() const { return m_format; }
     // The first and last payment dates of the bill, e.g. "20261101 至 20261130".

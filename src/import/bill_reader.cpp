@@ -450,43 +450,88 @@ QString fenText(qint64 fen)
     return u"￥%1.%2"_s.arg(fen / 100).arg(fen % 100, 2, 10, QChar(u'0'));
 }
 
-BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf, bool lastRowCut)
+namespace {
+
+// Reads a bill a row at a time: rows before the header row are preamble, a line of
+// dashes after it ends the payment rows. With padToHeader (a sheet, which leaves empty
+// cells at the end of a row out), a payment row is as wide as the header.
+class RowReader
 {
-    for (qsizetype h = 0; h < rows.size(); ++h) {
+public:
+    explicit RowReader(bool padToHeader) : m_pad(padToHeader) {}
+
+    void add(QStringList cells, int line, bool cut = false)
+    {
+        if (m_ended)
+            return;
+        if (!m_bill) {
+            findHeader(cells);
+            return;
+        }
+        if (isTrailer(cells)) {
+            m_ended = true;
+            return;
+        }
+        if (isEmptyRow(cells))
+            return;
+        if (cut) {
+            // Whatever the row holds may be cut short, its order number too.
+            BillRow row;
+            row.line = line;
+            row.skipReason = cutRowReason();
+            m_bill->rows.push_back(row);
+            return;
+        }
+        while (m_pad && cells.size() < m_headerWidth)
+            cells.append(QString());
+        m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line));
+    }
+
+    BillRead finish()
+    {
+        if (!m_bill)
+            return {std::nullopt, notABillMessage()};
+        return {std::move(m_bill), QString()};
+    }
+
+private:
+    void findHeader(const QStringList& cells)
+    {
         QStringList normalised;
-        normalised.reserve(rows[h].size());
-        for (const QString& c : rows[h])
+        normalised.reserve(cells.size());
+        for (const QString& c : cells)
             normalised.append(normaliseHeader(c));
         for (const FormatColumns& f : kFormats) {
             const auto col = matchHeader(f, normalised);
             if (!col)
                 continue;
-            int needed = 0;
-            for (int c : *col)
-                needed = std::max(needed, c + 1);
-            Bill bill;
-            bill.format = f.format;
-            bill.rows.reserve(size_t(rows.size() - h));
-            for (qsizetype i = h + 1; i < rows.size(); ++i) {
-                if (isTrailer(rows[i]))
-                    break;
-                if (isEmptyRow(rows[i]))
-                    continue;
-                const int line = i < lineOf.size() ? lineOf[i] : int(i + 1);
-                if (lastRowCut && i == rows.size() - 1) {
-                    // Whatever the row holds may be cut short, its order number too.
-                    BillRow cut;
-                    cut.line = line;
-                    cut.skipReason = cutRowReason();
-                    bill.rows.push_back(cut);
-                    continue;
-                }
-                bill.rows.push_back(judgeRow(f.format, *col, needed, rows[i], line));
-            }
-            return {std::move(bill), QString()};
+            m_col = *col;
+            m_needed = 0;
+            for (int c : m_col)
+                m_needed = std::max(m_needed, c + 1);
+            m_headerWidth = cells.size();
+            m_bill.emplace();
+            m_bill->format = f.format;
+            return;
         }
     }
-    return {std::nullopt, notABillMessage()};
+
+    bool m_pad;
+    std::optional<Bill> m_bill;
+    std::array<int, RoleCount> m_col{};
+    int m_needed = 0;
+    qsizetype m_headerWidth = 0;
+    bool m_ended = false;
+};
+
+} // namespace
+
+BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf, bool lastRowCut)
+{
+    RowReader reader(false);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        reader.add(rows[i], i < lineOf.size() ? lineOf[i] : int(i + 1), lastRowCut && i == rows.size() - 1);
+    return reader.finish();
 }
 
 namespace {
@@ -534,7 +579,7 @@ BillRead readBillText(const QByteArray& bytes)
     return read;
 }
 
-BillRead readBillFile(const QString& path)
+BillRead readBillFile(const QString& path, const ReadProgressFn& progress)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -550,10 +595,12 @@ BillRead readBillFile(const QString& path)
     if (read.error)
         return {std::nullopt, *read.error};
     if (read.bytes.startsWith("PK\x03\x04")) {
-        const SheetRead sheet = readXlsxFirstSheet(read.bytes);
-        if (sheet.error)
-            return {std::nullopt, *sheet.error};
-        return readBillRows(sheet.rows, sheet.rowNumbers);
+        // Each row is judged as the sheet unpacks; only the bill's rows are kept.
+        RowReader reader(true);
+        if (auto error = readXlsxRows(
+                read.bytes, [&](QStringList&& cells, int number) { reader.add(std::move(cells), number); }, progress))
+            return {std::nullopt, *error};
+        return reader.finish();
     }
     return readBillText(read.bytes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/xlsx_sheet.h"
 #include "ledger/ledger_files.h"
 
 #include <QByteArray>
@@ -60,8 +61,9 @@ QString notABillMessage();
 
 // Reads a bill file: CSV text in GBK/GB18030 or UTF-8 (with or without a byte-order
 // mark), or an .xlsx workbook. A folder, a pipe or a device, and a file over
-// kMaxBillBytes, are refused without being opened.
-BillRead readBillFile(const QString& path);
+// kMaxBillBytes, are refused without being opened. A workbook's sheet is read as it
+// unpacks, telling progress (thousandths) as it goes; it may run on a worker thread.
+BillRead readBillFile(const QString& path, const ReadProgressFn& progress = {});
 
 // Reads a bill from the bytes of a CSV file (the encoding is found from the bytes).
 BillRead readBillText(const QByteArray& bytes);

@@ -10,12 +10,17 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -256,6 +261,8 @@ ImportWindow::~ImportWindow() = default;
 
 bool ImportWindow::openBill(const QString& path)
 {
+    if (m_reading)
+        return false; // one bill at a time
     m_plan = ImportPlan();
     m_model->reload();
     refreshStatus();
@@ -265,13 +272,33 @@ bool ImportWindow::openBill(const QString& path)
         showMessage(*error, this);
         return false;
     }
-    const BillRead read = readBillFile(path);
+    // The bill is read on a worker thread (a workbook of 100,000 rows takes seconds);
+    // meanwhile the window shows how far it is and nothing can be confirmed.
+    m_reading = true;
+    m_confirm->setEnabled(false);
+    m_format->setText(u"正在读取账单……"_s);
+    std::atomic<int> permille{0};
+    BillRead read;
+    QEventLoop loop;
+    std::thread worker([&] {
+        read = readBillFile(path, [&](int p) { permille = p; });
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer progress;
+    connect(&progress, &QTimer::timeout, this,
+            [&] { m_format->setText(u"正在读取账单…… %1%"_s.arg(permille.load() / 10)); });
+    progress.start(100);
+    loop.exec();
+    worker.join();
+    progress.stop();
+    m_reading = false;
+    m_confirm->setEnabled(true);
     if (!read.bill) {
         m_format->setText(u"没有读入账单。"_s);
         showMessage(read.error, this);
         return false;
     }
-    m_plan = ImportPlan(*read.bill, m_store, m_memory);
+    m_plan = ImportPlan(std::move(*read.bill), m_store, m_memory);
     m_billPath = path;
     showPlan(QFileInfo(path).fileName());
     return true;

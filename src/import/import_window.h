@@ -55,6 +55,7 @@ private:
     ImportMemory m_memory;
     ImportPlan m_plan;
     QString m_billPath;
+    bool m_reading = false; // a bill is being read on the worker thread
     ImportModel* m_model;
     QLabel* m_format;
     QTableView* m_list;

@@ -5,15 +5,13 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// No part of a bill's workbook comes near this when unpacked.
-constexpr qint64 kMaxPartBytes = 512LL * 1024 * 1024;
 
 // The workbook's bytes as a file for minizip's unzip: it reads them where they lie.
 struct MemoryFile
@@ -90,39 +88,64 @@ struct ZipCloser
 };
 using Zip = std::unique_ptr<std::remove_pointer_t<unzFile>, ZipCloser>;
 
-// Reads one part of the zip whole; nothing when it is missing or too big.
-std::optional<QByteArray> readPart(unzFile zip, const QString& name, QString& error)
+// Unpacks one part of the zip, handing each piece to `take`; false (with the error) when
+// it is missing, too big or damaged. A part the zip declares too big is not unpacked.
+bool streamPart(unzFile zip, const QString& name, QString& error, const std::function<void(const char*, int)>& take,
+                const std::function<void(qint64 done, qint64 declared)>& progress = {})
 {
     constexpr int kCaseSensitive = 1;
     if (unzLocateFile(zip, name.toUtf8().constData(), kCaseSensitive) != UNZ_OK)
-        return std::nullopt;
+        return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        error = u"工作簿中的 %1 已损坏"_s.arg(name);
+        return false;
+    }
+    const QString tooBig = u"工作簿中的 %1 解开后太大（超过 %2 MB），不会是账单。"_s.arg(name).arg(
+        kMaxXlsxPartBytes / (1024 * 1024));
+    if (info.uncompressed_size > ZPOS64_T(kMaxXlsxPartBytes)) {
+        error = tooBig;
+        return false;
+    }
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         error = u"工作簿中的 %1 无法解开"_s.arg(name);
-        return std::nullopt;
+        return false;
     }
-    QByteArray bytes;
+    qint64 total = 0;
     char buffer[65536];
     for (;;) {
         const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
         if (n < 0) {
             unzCloseCurrentFile(zip);
             error = u"工作簿中的 %1 已损坏"_s.arg(name);
-            return std::nullopt;
+            return false;
         }
         if (n == 0)
             break;
-        if (bytes.size() + n > kMaxPartBytes) {
+        total += n;
+        if (total > kMaxXlsxPartBytes) {
             unzCloseCurrentFile(zip);
-            error = u"工作簿中的 %1 解开后太大"_s.arg(name);
-            return std::nullopt;
+            error = tooBig;
+            return false;
         }
-        bytes.append(buffer, n);
+        take(buffer, n);
+        if (progress)
+            progress(total, qint64(info.uncompressed_size));
     }
     // Closing after the last byte checks the part's CRC.
     if (unzCloseCurrentFile(zip) != UNZ_OK) {
         error = u"工作簿中的 %1 已损坏"_s.arg(name);
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+// Reads one small part of the zip whole; nothing when it is missing, too big or damaged.
+std::optional<QByteArray> readPart(unzFile zip, const QString& name, QString& error)
+{
+    QByteArray bytes;
+    if (!streamPart(zip, name, error, [&](const char* data, int n) { bytes.append(data, n); }))
+        return std::nullopt;
     return bytes;
 }
 
@@ -204,9 +227,8 @@ QString firstSheetPart(unzFile zip, QString& error)
 
 } // namespace
 
-SheetRead readXlsxFirstSheet(const QByteArray& bytes)
+std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& onRow, const ReadProgressFn& progress)
 {
-    SheetRead out;
     MemoryFile file{&bytes, 0};
     zlib_filefunc64_def io{};
     io.zopen64_file = memoryOpen;
@@ -218,76 +240,113 @@ SheetRead readXlsxFirstSheet(const QByteArray& bytes)
     io.zerror_file = memoryError;
     io.opaque = &file;
     const Zip zip(unzOpen2_64("", &io));
-    if (!zip) {
-        out.error = u"这个 XLSX 文件无法打开，可能已损坏。"_s;
-        return out;
-    }
+    if (!zip)
+        return u"这个 XLSX 文件无法打开，可能已损坏。"_s;
     QString error;
     const QString sheetName = firstSheetPart(zip.get(), error);
+    if (!error.isEmpty())
+        return error;
+    // The shared strings are read whole: a bill's are a small part of its sheet.
     QStringList strings;
     if (const auto shared = readPart(zip.get(), u"xl/sharedStrings.xml"_s, error))
         strings = sharedStrings(*shared);
-    const auto sheet = readPart(zip.get(), sheetName, error);
-    if (!sheet) {
-        out.error = error.isEmpty() ? u"这个 XLSX 文件里没有工作表。"_s : error;
-        return out;
-    }
+    else if (!error.isEmpty())
+        return error;
 
-    QXmlStreamReader xml(*sheet);
+    QXmlStreamReader xml;
     QStringList row;
     int rowNumber = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"row"_s) {
-            if (rowNumber > 0) {
-                out.rows.append(row);
-                out.rowNumbers.append(rowNumber);
-            }
-            row.clear();
-            const int r = xml.attributes().value(u"r"_s).toInt();
-            rowNumber = r > 0 ? r : rowNumber + 1;
-        } else if (xml.name() == u"c"_s) {
-            const QXmlStreamAttributes attrs = xml.attributes();
-            const QString type = attrs.value(u"t"_s).toString();
-            int col = columnOf(attrs.value(u"r"_s));
-            if (col < 0)
-                col = int(row.size());
-            QString value;
-            while (!xml.atEnd()) {
-                xml.readNext();
-                if (xml.isEndElement() && xml.name() == u"c"_s)
-                    break;
-                if (!xml.isStartElement())
-                    continue;
-                if (xml.name() == u"v"_s) {
-                    value = xml.readElementText();
-                } else if (xml.name() == u"is"_s) {
-                    value = stringItem(xml);
-                }
-            }
-            if (type == u"s"_s) {
-                bool ok = false;
-                const int index = value.toInt(&ok);
-                value = ok ? strings.value(index) : QString();
-            } else if (type == u"b"_s) {
-                value = value == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
-            }
-            while (row.size() < col)
-                row.append(QString());
-            if (row.size() == col)
-                row.append(value);
-            else
-                row[col] = value;
+    // Where the scan stands inside a cell: its column, type and value so far, and whether
+    // the text read now is part of the value (in <v>, or in <t> of an inline string but
+    // not in a phonetic hint).
+    bool inCell = false;
+    bool collecting = false;
+    bool phonetic = false;
+    int col = -1;
+    QString type;
+    QString value;
+    auto endCell = [&] {
+        if (type == u"s"_s) {
+            bool ok = false;
+            const int index = value.toInt(&ok);
+            value = ok ? strings.value(index) : QString();
+        } else if (type == u"b"_s) {
+            value = value == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
         }
-    }
-    if (rowNumber > 0) {
-        out.rows.append(row);
-        out.rowNumbers.append(rowNumber);
-    }
-    if (xml.hasError())
-        out.error = u"这个 XLSX 文件的工作表已损坏：%1"_s.arg(xml.errorString());
+        if (col < 0)
+            col = int(row.size());
+        while (row.size() < col)
+            row.append(QString());
+        if (row.size() == col)
+            row.append(value);
+        else
+            row[col] = value;
+        inCell = false;
+    };
+    auto drain = [&] {
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                const QStringView name = xml.name();
+                if (name == u"row"_s) {
+                    if (rowNumber > 0)
+                        onRow(std::move(row), rowNumber);
+                    row = QStringList();
+                    const int r = xml.attributes().value(u"r"_s).toInt();
+                    rowNumber = r > 0 ? r : rowNumber + 1;
+                } else if (name == u"c"_s) {
+                    const QXmlStreamAttributes attrs = xml.attributes();
+                    type = attrs.value(u"t"_s).toString();
+                    col = columnOf(attrs.value(u"r"_s));
+                    value.clear();
+                    inCell = true;
+                } else if (inCell && (name == u"v"_s || name == u"t"_s)) {
+                    collecting = true;
+                } else if (name == u"rPh"_s) {
+                    phonetic = true;
+                }
+            } else if (token == QXmlStreamReader::Characters) {
+                if (collecting && !phonetic)
+                    value += xml.text();
+            } else if (token == QXmlStreamReader::EndElement) {
+                const QStringView name = xml.name();
+                if (name == u"c"_s && inCell)
+                    endCell();
+                else if (name == u"v"_s || name == u"t"_s)
+                    collecting = false;
+                else if (name == u"rPh"_s)
+                    phonetic = false;
+            }
+        }
+    };
+    const bool found = streamPart(
+        zip.get(), sheetName, error,
+        [&](const char* data, int n) {
+            xml.addData(QByteArray::fromRawData(data, n));
+            drain();
+        },
+        [&](qint64 done, qint64 declared) {
+            if (progress && declared > 0)
+                progress(int(std::min<qint64>(999, done * 1000 / declared)));
+        });
+    if (!found)
+        return error.isEmpty() ? u"这个 XLSX 文件里没有工作表。"_s : error;
+    if (rowNumber > 0)
+        onRow(std::move(row), rowNumber);
+    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        return u"这个 XLSX 文件的工作表已损坏：%1"_s.arg(xml.errorString());
+    if (!xml.atEnd() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return u"这个 XLSX 文件的工作表已损坏：工作表不完整"_s;
+    return std::nullopt;
+}
+
+SheetRead readXlsxFirstSheet(const QByteArray& bytes)
+{
+    SheetRead out;
+    out.error = readXlsxRows(bytes, [&](QStringList&& cells, int number) {
+        out.rows.append(std::move(cells));
+        out.rowNumbers.append(number);
+    });
     // A workbook leaves empty cells out, also at the end of a row: every row gets the
     // width of the widest, so an empty cell reads as empty rather than as missing.
     qsizetype width = 0;
