@@ -88,7 +88,7 @@ public:
                 return r.bill.skipReason.isEmpty() ? (r.bill.side == Side::Income ? u"收入"_s : u"支出"_s) : u"—"_s;
             case 3:
                 if (!active)
-                    return r.bill.fen > 0 ? fenText(r.bill.fen) : QString();
+                    return r.bill.grossFen > 0 ? fenText(r.bill.grossFen) : QString();
                 return r.checked ? QString::number(r.yuan) : u"（%1）"_s.arg(fenText(r.bill.fen));
             case 4:
                 return active ? r.category : QString();
@@ -101,8 +101,8 @@ public:
         case Qt::ToolTipRole:
             if (index.column() == 3 && active)
                 return u"账单金额 %1，记入账本 %2 元"_s.arg(fenText(r.bill.fen)).arg(r.yuan);
-            if (index.column() == 3 && r.bill.fen > 0)
-                return u"账单金额 %1"_s.arg(fenText(r.bill.fen));
+            if (index.column() == 3 && r.bill.grossFen > 0)
+                return u"账单金额 %1"_s.arg(fenText(r.bill.grossFen));
             if (index.column() == 5 || index.column() == 6)
                 return data(index, Qt::DisplayRole);
             return u"账单第 %1 行"_s.arg(r.bill.line);

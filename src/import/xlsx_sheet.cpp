@@ -101,8 +101,8 @@ bool streamPart(unzFile zip, const QString& name, QString& error, const std::fun
         error = u"工作簿中的 %1 已损坏"_s.arg(name);
         return false;
     }
-    const QString tooBig = u"工作簿中的 %1 解开后太大（超过 %2 MB），不会是账单。"_s.arg(name).arg(
-        kMaxXlsxPartBytes / (1024 * 1024));
+    const QString tooBig =
+        u"工作簿中的 %1 解开后太大（超过 %2 MB），不会是账单。"_s.arg(name).arg(kMaxXlsxPartBytes / (1024 * 1024));
     if (info.uncompressed_size > ZPOS64_T(kMaxXlsxPartBytes)) {
         error = tooBig;
         return false;

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void alipayComputerRowALine();
     void defaultsAndUngroupedCategories();
     void journalFinishesWhatTheFilesLack();
+    void zipBombIsRefusedUnpacked();
 };
 
 void TestImport::readsEachFormat_data()
@@ -697,6 +698,21 @@ void TestImport::journalFinishesWhatTheFilesLack()
     const JournalFinish damaged = finishImportJournal(dir.path(), store, {});
     QVERIFY(damaged.error && damaged.error->contains(u"损坏"_s));
     QVERIFY(QFile::exists(dir.filePath(ImportJournal::fileName())));
+}
+
+void TestImport::zipBombIsRefusedUnpacked()
+{
+    // The sheet's entry in the zip's directory says it unpacks to 3.75 GB.
+    QByteArray workbook = weChatXlsx({pay(u"Z1"_s, u"5.00"_s)});
+    for (qsizetype at = workbook.indexOf("PK\x01\x02"); at >= 0; at = workbook.indexOf("PK\x01\x02", at + 4)) {
+        if (workbook.mid(at + 46, 22) == "xl/worksheets/bill.xml") {
+            const char huge[4] = {0, 0, 0, char(0xF0)};
+            workbook.replace(at + 24, 4, QByteArray(huge, 4));
+        }
+    }
+    const BillRead read = readBytes(workbook, u"bomb.xlsx"_s);
+    QVERIFY(!read.bill);
+    QVERIFY2(read.error.contains(u"解开后太大"_s), qPrintable(read.error));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/session.h"
 #include "base/clock.h"
+#include "import/import_journal.h"
 #include "import/import_window.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void dropChangeGroupAndConfirm();
     void cancelWritesNothing();
     void refusedFileAndFailedSave();
+    void unfinishedImportIsFinishedAtStart();
+    void rowsThatAreNotNewShowOneLine();
 };
 
 void TestImportWindow::importButtonMovesNoDefinedControl()
@@ -193,6 +196,51 @@ void TestImportWindow::refusedFileAndFailedSave()
     QCOMPARE(fileBytes(f.file(u"sz.ini"_s)), incomeBefore);
     QVERIFY(!QFile::exists(f.file(ImportMemory::numbersFileName())));
     QCOMPARE(window->plan().countIn(RowState::New), 4);
+}
+
+void TestImportWindow::unfinishedImportIsFinishedAtStart()
+{
+    // The last run was killed after zc.ini was replaced: the journal holds the import.
+    ProgramFixture f(QDate(2026, 12, 1));
+    const Record seed{u"20261101"_s, 5, u"交通"_s, u"地铁"_s};
+    const Record in{u"20261103"_s, 100, u"工资"_s, u"店W4 ￥100.00"_s};
+    const Record out{u"20261103"_s, 12, u"购物"_s, u"店W1 ￥12.40"_s};
+    f.writeRecords(Side::Expense, {seed, out});
+    ImportJournal journal;
+    journal.sides[0] = {0, {in}};
+    journal.sides[1] = {1, {out}};
+    journal.numbers = {u"W1"_s, u"W4"_s};
+    QVERIFY(!writeImportJournal(f.dir.path(), journal));
+    f.startAndLogIn();
+    QCOMPARE(f.messages.size(), 1); // told once
+    QVERIFY2(f.messages[0].contains(u"收入 1 笔（补记 1 笔），支出 1 笔（补记 0 笔）"_s), qPrintable(f.messages[0]));
+    QCOMPARE(RecordTable::fromFileBytes(fileBytes(f.dir.filePath(u"sz.ini"_s))).allRecords(), std::vector<Record>{in});
+    QCOMPARE(RecordTable::fromFileBytes(fileBytes(f.dir.filePath(u"zc.ini"_s))).allRecords(),
+             (std::vector<Record>{seed, out}));
+    QCOMPARE(fileBytes(f.dir.filePath(ImportMemory::numbersFileName())), QByteArray("W1\r\nW4\r\n"));
+    QVERIFY(!QFile::exists(f.dir.filePath(ImportJournal::fileName())));
+    QVERIFY(control<QLabel>(f.program->mainWindow(), u"Label1"_s)->text().contains(u"目前剩余金额：83元"_s));
+}
+
+void TestImportWindow::rowsThatAreNotNewShowOneLine()
+{
+    Fixture f;
+    Payment odd = pay(u"N1"_s, u"1234.50"_s, u"商户消费"_s);
+    odd.goods = u"两件\n\t商品\x01"_s;
+    odd.status = u"交易关闭"_s;
+    Payment big = pay(u"N2"_s, u"123456.78"_s, u"商户消费"_s);
+    f.program->openImport(f.writeBill(encodeAs(weChatText({odd, big}), QStringConverter::Utf8)));
+    auto* list = control<QTableView>(f.program->importWindow(), u"ImportList"_s);
+    QAbstractItemModel* model = list->model();
+    QCOMPARE(model->index(0, 5).data().toString(), u"店N1 两件 商品"_s);
+    // An amount is shown whole, and its tool tip gives it too.
+    for (int row : {0, 1}) {
+        const QModelIndex amount = model->index(row, 3);
+        const QString text = amount.data().toString();
+        QVERIFY(list->fontMetrics().horizontalAdvance(text) + 8 <= list->columnWidth(3));
+        QVERIFY2(amount.data(Qt::ToolTipRole).toString().contains(row == 0 ? u"￥1234.50"_s : u"￥123456.78"_s),
+                 qPrintable(amount.data(Qt::ToolTipRole).toString()));
+    }
 }
 
 QTEST_MAIN(TestImportWindow)
