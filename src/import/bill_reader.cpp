@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -579,8 +583,50 @@ BillRead readBillText(const QByteArray& bytes)
     return read;
 }
 
+namespace {
+
+// A file whose name is not UTF-8 (GBK bytes, as a zip made on Windows unpacks) reaches
+// the program with "�" in place of those bytes, and no file has that name. The one entry
+// of its folder that reads as that name is the file meant: it is opened by its bytes and
+// read through the open descriptor. Returns the descriptor, or -1.
+int openByUndecodableName(const QString& path)
+{
+    if (!path.contains(QChar(QChar::ReplacementCharacter)))
+        return -1;
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    if (folder.contains("\xEF\xBF\xBD"))
+        return -1;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return -1;
+    QByteArray found;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::decodeName(name) == info.fileName()) {
+            found = name;
+            ++matches;
+        }
+    }
+    ::closedir(dir);
+    if (matches != 1)
+        return -1;
+    return ::open((folder + '/' + found).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+} // namespace
+
 BillRead readBillFile(const QString& path, const ReadProgressFn& progress)
 {
+    if (!QFileInfo::exists(path)) {
+        const int fd = openByUndecodableName(path);
+        if (fd >= 0) {
+            BillRead read = readBillFile(u"/proc/self/fd/%1"_s.arg(fd), progress);
+            ::close(fd);
+            return read;
+        }
+    }
     const QFileInfo info(path);
     if (!info.exists())
         return {std::nullopt, u"文件不存在：%1"_s.arg(path)};

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void defaultsAndUngroupedCategories();
     void journalFinishesWhatTheFilesLack();
     void zipBombIsRefusedUnpacked();
+    void gbkFileName();
 };
 
 void TestImport::readsEachFormat_data()
@@ -713,6 +714,25 @@ void TestImport::zipBombIsRefusedUnpacked()
     const BillRead read = readBytes(workbook, u"bomb.xlsx"_s);
     QVERIFY(!read.bill);
     QVERIFY2(read.error.contains(u"解开后太大"_s), qPrintable(read.error));
+}
+
+void TestImport::gbkFileName()
+{
+    // "账单.csv" in GBK bytes, as a zip made on Windows unpacks it; the name the program
+    // is given has "�" for the bytes that are not UTF-8.
+    QTemporaryDir dir;
+    const QByteArray name = encodeAs(u"账单.csv"_s, "GBK");
+    const QByteArray bytes = encodeAs(weChatText({pay(u"B1"_s, u"3.00"_s)}), QStringConverter::Utf8);
+    const QByteArray full = QFile::encodeName(dir.path()) + '/' + name;
+    FILE* raw = std::fopen(full.constData(), "wb");
+    QVERIFY(raw);
+    QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), raw), size_t(bytes.size()));
+    std::fclose(raw);
+    const QString given = QFile::decodeName(full);
+    QVERIFY(given.contains(QChar(QChar::ReplacementCharacter)));
+    const BillRead read = readBillFile(given);
+    QVERIFY2(read.bill, qPrintable(read.error));
+    QCOMPARE(read.bill->rows[0].fen, 300);
 }
 
 QTEST_GUILESS_MAIN(TestImport)
