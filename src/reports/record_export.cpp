@@ -2,19 +2,14 @@
 
 #include "base/file_replace.h"
 #include "base/gbk.h"
-#include "reports/fast_deflate.h"
-#include "reports/xlsx_library.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <xlsxwriter.h>
+#include "reports/xlsx_workbook.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -27,26 +22,6 @@ constexpr qint64 kProgressStep = 4096;
 QString sideName(Side side)
 {
     return side == Side::Income ? u"收入"_s : u"支出"_s;
-}
-
-// The date of a yyyymmdd field, when it is eight digits of a day a spreadsheet can hold.
-std::optional<lxw_datetime> exportDate(QByteArrayView bytes)
-{
-    if (bytes.size() != 8)
-        return std::nullopt;
-    int digits[8];
-    for (int k = 0; k < 8; ++k) {
-        if (bytes[k] < '0' || bytes[k] > '9')
-            return std::nullopt;
-        digits[k] = bytes[k] - '0';
-    }
-    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-    const int month = digits[4] * 10 + digits[5];
-    const int day = digits[6] * 10 + digits[7];
-    // Spreadsheet dates begin in 1900.
-    if (!QDate::isValid(year, month, day) || year < 1900)
-        return std::nullopt;
-    return lxw_datetime{year, month, day, 0, 0, 0.0};
 }
 
 // The UTF-8 texts of a table's fields, exactly as gbk::decode reads them. A ledger has
@@ -192,131 +167,78 @@ private:
 
 // --- xlsx ---
 
-// Closes the workbook however the building ends, so its memory is always freed.
-class Workbook
+// Builds one side's sheet: the header, a row a record, the totals row. Tells each record
+// done through the counter. Returns the reason when a cell cannot hold its text.
+struct SheetBuilt
 {
-public:
-    Workbook(const QByteArray& path, const QByteArray& tempDir)
-    {
-        lxw_workbook_options options{};
-        // Rows go to disk as they are written: little memory for a large ledger.
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = const_cast<char*>(tempDir.constData());
-        m_book = workbook_new_opt(path.constData(), &options);
-    }
-    ~Workbook()
-    {
-        if (m_book)
-            workbook_close(m_book);
-    }
-    Workbook(const Workbook&) = delete;
-    Workbook& operator=(const Workbook&) = delete;
-
-    lxw_workbook* get() const { return m_book; }
-    // Writes the file and frees the workbook.
-    lxw_error close()
-    {
-        const lxw_error result = workbook_close(m_book);
-        m_book = nullptr;
-        return result;
-    }
-
-private:
-    lxw_workbook* m_book = nullptr;
+    QByteArray xml;
+    std::optional<QString> error;
 };
-
-QString xlsxErrorText(lxw_error error)
+SheetBuilt buildSheet(const RecordTable& table, Side side, const std::vector<int>& positions, std::atomic<qint64>& done,
+                      qint64 total, const ExportProgress& progress)
 {
-    switch (error) {
-    case LXW_ERROR_MEMORY_MALLOC_FAILED:
-        return u"内存不足。"_s;
-    case LXW_ERROR_CREATING_XLSX_FILE:
-    case LXW_ERROR_CREATING_TMPFILE:
-    case LXW_ERROR_READING_TMPFILE:
-    case LXW_ERROR_ZIP_FILE_OPERATION:
-    case LXW_ERROR_ZIP_FILE_ADD:
-    case LXW_ERROR_ZIP_CLOSE:
-        return u"无法写入临时文件（临时文件夹可能已满）。"_s;
-    default:
-        break;
+    // The sheet's size, near enough: the texts' bytes, a half more for Chinese characters
+    // (two bytes in GBK, three in UTF-8), and the cells' markup.
+    qsizetype expected = 4096;
+    for (int i : positions) {
+        for (RecordField field : {RecordField::Date, RecordField::Category, RecordField::Description})
+            expected += table.lineBytes(i, field).size() * 3 / 2;
+        expected += 200;
     }
-    return u"表格文件无法生成（%1）。"_s.arg(QString::fromUtf8(lxw_strerror(error)));
-}
-
-struct SheetFormats
-{
-    lxw_format* header;
-    lxw_format* date;
-    lxw_format* text;
-};
-
-// Writes one side's sheet. Returns the reason when a cell cannot be written.
-std::optional<QString> writeSheet(lxw_workbook* book, const SheetFormats& formats, const RecordTable& table, Side side,
-                                  const std::vector<int>& positions, qint64& done, qint64 total,
-                                  const ExportProgress& progress)
-{
-    lxw_worksheet* sheet = workbook_add_worksheet(book, sideName(side).toUtf8().constData());
-    if (!sheet)
-        return u"表格文件无法生成。"_s;
-    worksheet_set_column(sheet, 0, 0, 12, nullptr);
-    worksheet_set_column(sheet, 1, 1, 14, nullptr);
-    worksheet_set_column(sheet, 2, 2, 16, nullptr);
-    worksheet_set_column(sheet, 3, 3, 40, nullptr);
-    worksheet_freeze_panes(sheet, 1, 0);
-
-    const char* headers[] = {"日期", "金额", "类别", "说明"};
-    for (lxw_col_t c = 0; c < 4; ++c)
-        worksheet_write_string(sheet, 0, c, headers[c], formats.header);
+    xlsx::SheetXml sheet({12, 14, 16, 40}, expected);
+    sheet.beginRow();
+    for (const char* header : {"日期", "金额", "类别", "说明"})
+        sheet.text(header, xlsx::Style::Header);
+    sheet.endRow();
 
     qint64 sum = 0;
-    lxw_row_t row = 1;
     FieldTexts texts(table);
     for (int i : positions) {
-        auto cellFailed = [&](lxw_error error, const char16_t* column) -> std::optional<QString> {
-            if (error == LXW_NO_ERROR)
-                return std::nullopt;
-            if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-                return u"第 %1 条%2记录的%3超过表格单元格能容纳的 32767 个字符；请改用 CSV 格式导出。"_s.arg(i + 1).arg(
-                    sideName(side), QString::fromUtf16(column));
-            return xlsxErrorText(error);
-        };
-        lxw_error result;
-        if (std::optional<lxw_datetime> when = exportDate(table.lineBytes(i, RecordField::Date))) {
-            result = worksheet_write_datetime(sheet, row, 0, &*when, formats.date);
+        sheet.beginRow();
+        const QByteArrayView date = table.lineBytes(i, RecordField::Date);
+        bool fits = true;
+        const char16_t* column = u"";
+        if (std::optional<int> serial = xlsx::daySerial(date)) {
+            sheet.number(*serial, xlsx::Style::Date);
         } else {
             // The text as it is, as a string cell: a string cell is never a formula.
-            result = worksheet_write_string(sheet, row, 0, texts.text(i, RecordField::Date).constData(), formats.text);
+            fits = sheet.text(texts.text(i, RecordField::Date), xlsx::Style::Text);
+            column = u"日期";
         }
-        if (auto reason = cellFailed(result, u"日期"))
-            return reason;
         const std::int32_t amount = table.amount(i);
         sum += amount;
-        if (auto reason = cellFailed(worksheet_write_number(sheet, row, 1, double(amount), nullptr), u"金额"))
-            return reason;
-        if (auto reason = cellFailed(
-                worksheet_write_string(sheet, row, 2, texts.text(i, RecordField::Category).constData(), formats.text),
-                u"类别"))
-            return reason;
-        if (auto reason =
-                cellFailed(worksheet_write_string(sheet, row, 3, texts.text(i, RecordField::Description).constData(),
-                                                  formats.text),
-                           u"说明"))
-            return reason;
-        ++row;
-        if (progress && ++done % kProgressStep == 0)
-            progress(done, total);
+        sheet.number(amount);
+        if (fits) {
+            fits = sheet.text(texts.text(i, RecordField::Category), xlsx::Style::Text);
+            column = u"类别";
+        }
+        if (fits) {
+            fits = sheet.text(texts.text(i, RecordField::Description), xlsx::Style::Text);
+            column = u"说明";
+        }
+        if (!fits) {
+            return {{},
+                    u"第 %1 条%2记录的%3超过表格单元格能容纳的 %4 个字符；请改用 CSV 格式导出。"_s.arg(i + 1)
+                        .arg(sideName(side), QString::fromUtf16(column))
+                        .arg(xlsx::kMaxCellChars)};
+        }
+        sheet.endRow();
+        if (const qint64 now = done.fetch_add(1, std::memory_order_relaxed) + 1; progress && now % kProgressStep == 0)
+            progress(now, total);
     }
 
-    worksheet_write_string(sheet, row, 0, "合计", formats.header);
+    sheet.beginRow();
+    sheet.text("合计", xlsx::Style::Header);
     // The totals row adds the amounts above it; the sum is stored with the formula, so a
     // viewer that does not calculate shows it too. Sums of 64 bits stay exact as a double
     // up to 2^53 yuan, far beyond 100001 amounts of 32 bits.
-    const QByteArray formula = row > 1 ? "=SUM(B2:B" + QByteArray::number(row) + ')' : QByteArray("=0");
-    const lxw_error result =
-        worksheet_write_formula_num(sheet, row, 1, formula.constData(), formats.header, double(sum));
-    if (result != LXW_NO_ERROR)
-        return xlsxErrorText(result);
-    return std::nullopt;
+    const int last = sheet.rows() - 1;
+    if (last > 1)
+        sheet.formula("SUM(B2:B" + QByteArray::number(last) + ')', sum, xlsx::Style::Header);
+    else
+        sheet.formula("0", 0, xlsx::Style::Header);
+    sheet.endRow();
+    return {sheet.finish(), std::nullopt};
 }
 
 } // namespace
@@ -395,40 +317,34 @@ QByteArray csvExportBytes(const LedgerStore& store, const RecordPositions& posit
 
 ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& positions, const ExportProgress& progress)
 {
-    // libxlsxwriter writes to a file path: a private folder keeps its files from anyone
-    // else, and is removed with everything in it when done.
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        return {{}, u"无法建立临时文件夹：%1"_s.arg(temp.errorString())};
-    const QString path = temp.filePath(u"export.xlsx"_s);
-    {
-        // The workbook's parts are deflated at zlib's fastest level (see fast_deflate.h).
-        const FastDeflate fastDeflate;
-        Workbook book(QFile::encodeName(path), QFile::encodeName(temp.path()));
-        if (!book.get())
-            return {{}, xlsxLibraryProblem().value_or(u"表格文件无法生成（内存不足或临时文件夹不可写）。"_s)};
-        SheetFormats formats{};
-        formats.header = workbook_add_format(book.get());
-        format_set_bold(formats.header);
-        formats.date = workbook_add_format(book.get());
-        format_set_num_format(formats.date, "yyyy-mm-dd");
-        // Text cells are marked as text, so typing into them later keeps them text.
-        formats.text = workbook_add_format(book.get());
-        format_set_num_format(formats.text, "@");
-        const qint64 total = qint64(positions.size());
-        qint64 done = 0;
-        for (Side side : {Side::Income, Side::Expense}) {
-            if (auto reason =
-                    writeSheet(book.get(), formats, store.table(side), side, positions.of(side), done, total, progress))
-                return {{}, reason};
-        }
-        if (const lxw_error result = book.close(); result != LXW_NO_ERROR)
-            return {{}, xlsxErrorText(result)};
+    const qint64 total = qint64(positions.size());
+    std::atomic<qint64> done = 0;
+    using SheetResult = std::pair<xlsx::DeflatedPart, std::optional<QString>>;
+    auto sheetOf = [&](Side side) -> SheetResult {
+        SheetBuilt built = buildSheet(store.table(side), side, positions.of(side), done, total, progress);
+        if (built.error)
+            return {{}, built.error};
+        return {xlsx::deflatePart(built.xml), std::nullopt};
+    };
+    // The expense sheet is built and deflated on a second thread while this one does the
+    // income sheet; where no thread can be started, it is done here afterwards.
+    std::future<SheetResult> expenseJob;
+    try {
+        expenseJob = std::async(std::launch::async, sheetOf, Side::Expense);
+    } catch (const std::system_error&) {
+        expenseJob = std::async(std::launch::deferred, sheetOf, Side::Expense);
     }
-    FileRead read = readWholeFile(path);
-    if (read.error)
-        return {{}, read.error};
-    return {std::move(read.bytes), std::nullopt};
+    SheetResult income = sheetOf(Side::Income);
+    SheetResult expense = expenseJob.get();
+    for (const SheetResult* sheet : {&income, &expense}) {
+        if (sheet->second)
+            return {{}, sheet->second};
+    }
+    std::vector<xlsx::DeflatedPart> sheets;
+    sheets.push_back(std::move(income.first));
+    sheets.push_back(std::move(expense.first));
+    xlsx::WorkbookBytes zipped = xlsx::zipWorkbook({sideName(Side::Income), sideName(Side::Expense)}, sheets);
+    return {std::move(zipped.bytes), std::move(zipped.error)};
 }
 
 std::optional<QString> exportRecords(const QString& path, const LedgerStore& store, const RecordPositions& positions,

@@ -29,7 +29,8 @@ QString defaultExportName(const QDate& today);
 // starts with =, +, -, @, a tab or a CR.
 bool looksLikeFormula(QStringView text);
 
-// Called now and then while a file is built: records done, records in all.
+// Called now and then while a file is built: records done, records in all. An xlsx
+// export builds its two sheets on two threads, and either may call it.
 using ExportProgress = std::function<void(qint64 done, qint64 total)>;
 
 // The CSV text: UTF-8 with a byte-order mark, CR LF line ends, RFC 4180 quoting, the
@@ -41,8 +42,7 @@ QByteArray csvExportBytes(const LedgerStore& store, const RecordPositions& posit
 // The .xlsx workbook as bytes: sheets 收入 and 支出, columns 日期 (a date cell shown as
 // yyyy-mm-dd, or the text as it is where it is no valid yyyymmdd date), 金额 (a number),
 // 类别, 说明 (always text cells, never formulas), and a totals row with a SUM formula.
-// The workbook is built in a private temporary folder, read back and removed. Returns
-// the reason when it cannot be built.
+// The workbook is built in memory. Returns the reason when it cannot be built.
 struct ExportBytes
 {
     QByteArray bytes;

@@ -1,5 +1,6 @@
 #include "base/gbk.h"
 #include "file_size_limit.h"
+#include "import/xlsx_sheet.h"
 #include "ledger/ledger_store.h"
 #include "reports/category_sums.h"
 #include "reports/period_report.h"
@@ -7,6 +8,9 @@
 #include "test_files.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -69,6 +73,31 @@ QString cell(const QString& sheet, const QString& ref)
 QString serial(int y, int m, int d)
 {
     return QString::number(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
+}
+
+// A workbook's sheets as a reader independent of the program sees them: openpyxl, through
+// read_workbook.py, which prints {"sheet": [[cell, ...], ...], "sheet:frozen": "A2"}.
+QJsonObject openpyxlSheets(const QString& path)
+{
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {QString::fromUtf8(TALLUMO_READ_WORKBOOK), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        qWarning("read_workbook.py: %s", python.readAllStandardError().constData());
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// The first sheet as the program's own workbook reader (the bill import's) reads it,
+// each row padded to four cells.
+QList<QStringList> ownReaderRows(const QString& path)
+{
+    SheetRead read = readXlsxFirstSheet(fileBytes(path));
+    if (read.error)
+        qWarning("own reader: %s", qPrintable(*read.error));
+    for (QStringList& row : read.rows) {
+        while (row.size() < 4)
+            row.append(QString());
+    }
+    return read.rows;
 }
 
 QStringList dirEntries(const QString& path)
@@ -204,6 +233,42 @@ void TestExport::xlsxCellsReadBack()
     QVERIFY2(cell(expense, u"B4"_s).contains(u"<f>SUM(B2:B3)</f><v>-2147483628</v>"_s),
              qPrintable(cell(expense, u"B4"_s)));
 
+    // Read back whole by two readers: the program's own, and openpyxl.
+    const QList<QStringList> incomeCells{{u"日期"_s, u"金额"_s, u"类别"_s, u"说明"_s},
+                                         {serial(2005, 3, 12), u"500"_s, u"工资"_s, u"三月, \"奖金\""_s},
+                                         {u"2005021x"_s, u"-20"_s, u"=1+1"_s, u"@SUM(A1)"_s},
+                                         {u"18991231"_s, u"2147483647"_s, u"-负"_s, u"+正"_s},
+                                         {u"合计"_s, u"2147484127"_s, QString(), QString()}};
+    QCOMPARE(ownReaderRows(path), incomeCells);
+    const QJsonObject sheets = openpyxlSheets(path);
+    const QJsonObject expected = QJsonDocument::fromJson(R"json({
+        "收入": [["日期", "金额", "类别", "说明"],
+                 ["2005-03-12", 500, "工资", "三月, \"奖金\""],
+                 ["2005021x", -20, "=1+1", "@SUM(A1)"],
+                 ["18991231", 2147483647, "-负", "+正"],
+                 ["合计", 2147484127, null, null]],
+        "收入:frozen": "A2",
+        "支出": [["日期", "金额", "类别", "说明"],
+                 ["2004-02-29", 20, "餐饮", "\t午饭"],
+                 ["20040230", -2147483648, "\r回车", ""],
+                 ["合计", -2147483628, null, null]],
+        "支出:frozen": "A2"})json")
+                                     .object();
+    QCOMPARE(sheets, expected);
+
+    // Texts that the format would take for escaped characters, and control characters,
+    // come back as they were written.
+    LedgerStore escapes;
+    escapes.table(Side::Income) = tableOf({{u"20050101"_s, 1, u"_x0041_"_s, u"a\u0001b_x00_ _X0041_ _x004a_"_s}});
+    QCOMPARE(exportRecords(path, escapes, allPositions(escapes)), std::nullopt);
+    const QString escaped = zipEntry(path, u"xl/worksheets/sheet1.xml"_s);
+    QVERIFY2(cell(escaped, u"C2"_s).contains(u"<t>_x005F_x0041_</t>"_s), qPrintable(cell(escaped, u"C2"_s)));
+    QVERIFY2(cell(escaped, u"D2"_s).contains(u"<t>a_x0001_b_x00_ _X0041_ _x005F_x004a_</t>"_s),
+             qPrintable(cell(escaped, u"D2"_s)));
+    const QJsonArray escapedRow = openpyxlSheets(path).value(u"收入"_s).toArray().at(1).toArray();
+    QCOMPARE(escapedRow.at(2).toString(), u"_x0041_"_s);
+    QCOMPARE(escapedRow.at(3).toString(), u"a\u0001b_x00_ _X0041_ _x004a_"_s);
+
     // A side without records still has its sheet, its header and a zero total.
     RecordPositions incomeOnly;
     incomeOnly.income = {0};
@@ -230,6 +295,10 @@ void TestExport::xlsxCellsReadBack()
     const QString big = zipEntry(path, u"xl/worksheets/sheet1.xml"_s);
     QVERIFY(big.size() > 3 * 1024 * 1024);
     QVERIFY(cell(big, u"D20001"_s).contains(u"<t>第19999笔说明文字</t>"_s));
+    const QList<QStringList> bigRows = ownReaderRows(path);
+    QCOMPARE(bigRows.size(), 20002);
+    QCOMPARE(bigRows.at(20000), (QStringList{serial(2005, 1, 1), u"19999"_s, u"类别39"_s, u"第19999笔说明文字"_s}));
+    QCOMPARE(openpyxlSheets(path).value(u"收入"_s).toArray().size(), 20002);
     QVERIFY2(cell(big, u"B20002"_s).contains(u"<f>SUM(B2:B20001)</f><v>%1</v>"_s.arg(sum)),
              qPrintable(cell(big, u"B20002"_s)));
 }
