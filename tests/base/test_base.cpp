@@ -61,6 +61,8 @@ void TestBase::numericValue_data()
     QTest::newRow("sign only") << u"-"_s << 0.0;
     QTest::newRow("full-width digits") << u"１２３"_s << 0.0;
     QTest::newRow("leading point") << u".5"_s << 0.5;
+    QTest::newRow("plus minus") << u"+-5"_s << 0.0;
+    QTest::newRow("plus minus, exponent") << u"+-1e3"_s << 0.0;
 }
 
 void TestBase::numericValue()
@@ -90,6 +92,12 @@ void TestBase::amountFromLine_data()
     QTest::newRow("far above range") << u"99999999999999999999999"_s << 0;
     QTest::newRow("rounds out of range") << u"2147483647.5"_s << 0;
     QTest::newRow("many leading zeros") << u"00000000000000000000005"_s << 5;
+    // One sign only: a plus before a minus is no number.
+    QTest::newRow("plus minus") << u"+-5"_s << 0;
+    QTest::newRow("plus minus, min") << u"+-2147483648"_s << 0;
+    QTest::newRow("plus minus, exponent") << u"+-1e3"_s << 0;
+    QTest::newRow("plus plus") << u"++5"_s << 0;
+    QTest::newRow("plus, exponent") << u"+1e3"_s << 1000;
 }
 
 void TestBase::amountFromLine()

@@ -285,6 +285,9 @@ void TestLedger::unreadRecordsKeepTheirBytes_data()
     row("fraction", "12.5", 12);
     row("beyond 32 bits", "2147483648", 0);
     row("spaces around", " 12 ", 12);
+    row("plus minus", "+-5", 0);
+    row("plus minus, min", "+-2147483648", 0);
+    row("plus minus, exponent", "+-1e3", 0);
     QTest::newRow("lone lead byte") << QByteArray("d\r\n5\r\nK\r\nab\x81\r\n\r\n")
                                     << QByteArray("d\r\n5\r\nK\r\nab\x81\r\n") << 5;
     QTest::newRow("field beyond 32767 characters") << QByteArray("d\r\n5\r\nK\r\n" + longText + "\r\n\r\n")
