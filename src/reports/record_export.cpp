@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -243,6 +244,31 @@ QString xlsxErrorText(lxw_error error)
     return u"表格文件无法生成（%1）。"_s.arg(QString::fromUtf8(lxw_strerror(error)));
 }
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A cell's text as the workbook holds it. A spreadsheet reads "_xHHHH_" in a cell as
+// the character U+HHHH, so a text that holds those seven characters itself has its "_"
+// written as "_x005F_": the cell shows the text as it is. Returns the text, or the
+// escaped copy in `escaped`; both end in a NUL byte.
+const char* xlsxCellText(const QByteArray& text, QByteArray& escaped)
+{
+    if (!text.contains("_x"))
+        return text.constData();
+    escaped.resize(0);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == '_' && i + 6 < n && text[i + 1] == 'x' && isHexDigit(text[i + 2]) && isHexDigit(text[i + 3]) &&
+            isHexDigit(text[i + 4]) && isHexDigit(text[i + 5]) && text[i + 6] == '_')
+            escaped.append("_x005F_");
+        else
+            escaped.append(text[i]);
+    }
+    return escaped.constData();
+}
+
 struct SheetFormats
 {
     lxw_format* header;
@@ -271,6 +297,7 @@ std::optional<QString> writeSheet(lxw_workbook* book, const SheetFormats& format
     qint64 sum = 0;
     lxw_row_t row = 1;
     FieldTexts texts(table);
+    QByteArray escaped;
     for (int i : positions) {
         auto cellFailed = [&](lxw_error error, const char16_t* column) -> std::optional<QString> {
             if (error == LXW_NO_ERROR)
@@ -285,7 +312,8 @@ std::optional<QString> writeSheet(lxw_workbook* book, const SheetFormats& format
             result = worksheet_write_datetime(sheet, row, 0, &*when, formats.date);
         } else {
             // The text as it is, as a string cell: a string cell is never a formula.
-            result = worksheet_write_string(sheet, row, 0, texts.text(i, RecordField::Date).constData(), formats.text);
+            result = worksheet_write_string(sheet, row, 0, xlsxCellText(texts.text(i, RecordField::Date), escaped),
+                                            formats.text);
         }
         if (auto reason = cellFailed(result, u"日期"))
             return reason;
@@ -293,14 +321,15 @@ std::optional<QString> writeSheet(lxw_workbook* book, const SheetFormats& format
         sum += amount;
         if (auto reason = cellFailed(worksheet_write_number(sheet, row, 1, double(amount), nullptr), u"金额"))
             return reason;
-        if (auto reason = cellFailed(
-                worksheet_write_string(sheet, row, 2, texts.text(i, RecordField::Category).constData(), formats.text),
-                u"类别"))
+        if (auto reason = cellFailed(worksheet_write_string(sheet, row, 2,
+                                                            xlsxCellText(texts.text(i, RecordField::Category), escaped),
+                                                            formats.text),
+                                     u"类别"))
             return reason;
-        if (auto reason =
-                cellFailed(worksheet_write_string(sheet, row, 3, texts.text(i, RecordField::Description).constData(),
-                                                  formats.text),
-                           u"说明"))
+        if (auto reason = cellFailed(
+                worksheet_write_string(sheet, row, 3, xlsxCellText(texts.text(i, RecordField::Description), escaped),
+                                       formats.text),
+                u"说明"))
             return reason;
         ++row;
         if (progress && ++done % kProgressStep == 0)
@@ -393,18 +422,40 @@ QByteArray csvExportBytes(const LedgerStore& store, const RecordPositions& posit
     return out.finish();
 }
 
-ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& positions, const ExportProgress& progress)
+ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& positions, const ExportProgress& progress,
+                            const QString& besideFile)
 {
-    // libxlsxwriter writes to a file path: a private folder keeps its files from anyone
-    // else, and is removed with everything in it when done.
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        return {{}, u"无法建立临时文件夹：%1"_s.arg(temp.errorString())};
-    const QString path = temp.filePath(u"export.xlsx"_s);
+    // libxlsxwriter writes the workbook to a file path. Beside the file it is for, the
+    // workbook is a hidden save file that the next export into that folder removes
+    // should the program be killed meanwhile; otherwise a private folder keeps it from
+    // anyone else and is removed with everything in it when done. The writer's own work
+    // files are deleted as soon as it opens them, so a kill leaves none of them.
+    std::optional<QTemporaryDir> temp;
+    QString path;
+    if (besideFile.isEmpty()) {
+        temp.emplace();
+        if (!temp->isValid())
+            return {{}, u"无法建立临时文件夹：%1"_s.arg(temp->errorString())};
+        path = temp->filePath(u"export.xlsx"_s);
+    } else {
+        const SaveTemp saveTemp = createSaveTemp(besideFile);
+        if (saveTemp.error)
+            return {{}, saveTemp.error};
+        path = saveTemp.path;
+    }
+    // The workbook file goes however the building ends.
+    const struct RemoveFile
+    {
+        QString path;
+        ~RemoveFile() { QFile::remove(path); }
+    } removeWorkbook{path};
     {
         // The workbook's parts are deflated at zlib's fastest level (see fast_deflate.h).
         const FastDeflate fastDeflate;
-        Workbook book(QFile::encodeName(path), QFile::encodeName(temp.path()));
+        // The writer's work files are deleted as soon as it opens them; beside the file,
+        // the export needs no temporary folder at all.
+        const QString workFolder = besideFile.isEmpty() ? temp->path() : QFileInfo(path).absolutePath();
+        Workbook book(QFile::encodeName(path), QFile::encodeName(workFolder));
         if (!book.get())
             return {{}, xlsxLibraryProblem().value_or(u"表格文件无法生成（内存不足或临时文件夹不可写）。"_s)};
         SheetFormats formats{};
@@ -431,14 +482,27 @@ ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& pos
     return {std::move(read.bytes), std::nullopt};
 }
 
+QStringList removeExportLeftovers(const QString& folder)
+{
+    return removeLeftoversIn(folder, [](const QString& fileName) {
+        return fileName.endsWith(u".xlsx"_s, Qt::CaseInsensitive) || fileName.endsWith(u".csv"_s, Qt::CaseInsensitive);
+    });
+}
+
 std::optional<QString> exportRecords(const QString& path, const LedgerStore& store, const RecordPositions& positions,
                                      const ExportProgress& progress)
 {
+    // One export at a time (the statistics screen and a finder may both export): the
+    // sweep below must never take another export's file under its hands.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
+    // What a killed export left in this folder goes first.
+    removeExportLeftovers(QFileInfo(replaceTarget(path)).absolutePath());
     QByteArray bytes;
     if (exportFormatOf(path) == ExportFormat::Csv) {
         bytes = csvExportBytes(store, positions, progress);
     } else {
-        ExportBytes built = xlsxExportBytes(store, positions, progress);
+        ExportBytes built = xlsxExportBytes(store, positions, progress, path);
         if (built.error)
             return built.error;
         bytes = std::move(built.bytes);
