@@ -121,7 +121,6 @@ bool ExportRunner::exportWithDialog(QWidget* dialogParent, const LedgerStore& st
     const ReportTarget target = chosenFileTarget(m_programDir, m_programFile, path);
     if (target.refusal) {
         Q_EMIT status(u"导出失败：%1"_s.arg(*target.refusal));
-        showMessage(*target.refusal, dialogParent);
         return false;
     }
     if (QFileInfo::exists(target.path)) {

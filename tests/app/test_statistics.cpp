@@ -510,8 +510,6 @@ void TestStatistics::exportFromTheScreen()
     QVERIFY(QFile::link(f.dir.filePath(u"sz.ini"_s), f.dir.filePath(u"link.csv"_s)));
     status = exportTo(s, f.dir.filePath(u"link.csv"_s));
     QVERIFY2(status.startsWith(u"导出失败："_s) && status.contains(u"本程序自己的文件"_s), qPrintable(status));
-    QCOMPARE(f.messages.size(), 1);
-    f.messages.clear();
 
     // A folder that cannot be made: the status line tells why, nothing is left.
     writeFileBytes(f.dir.filePath(u"plain"_s), "x");
