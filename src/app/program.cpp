@@ -207,7 +207,7 @@ StatisticsScreen* Program::statisticsScreen()
             return nullptr;
         m_statistics = std::make_unique<StatisticsScreen>(m_session.store(), m_images);
         m_statistics->giveHandCursors(m_images.handCursor());
-        m_statistics->setExportFolder(m_session.programDir());
+        m_statistics->setExportFolder(m_session.programDir(), m_session.programFilePath());
         placeBesideMain(m_statistics.get());
         // Its creation steps hide the entry screens that exist.
         for (EntryScreen* screen : {m_income.get(), m_expense.get()}) {
@@ -254,7 +254,7 @@ FinderWindow* Program::finderWindow()
                 screen->hide();
         }
         connect(m_finder.get(), &FinderWindow::recordChosen, this, &Program::showFoundRecord);
-        m_finder->setExportFolder(m_session.programDir());
+        m_finder->setExportFolder(m_session.programDir(), m_session.programFilePath());
         connect(m_finder.get(), &FinderWindow::importRequested, this, [this] { openImport(); });
     }
     return m_finder.get();

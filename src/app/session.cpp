@@ -37,6 +37,10 @@ std::optional<QString> Session::claimInstallation()
     switch (m_lock->acquire()) {
     case InstanceLock::State::Busy: {
         const QString owner = m_lock->ownerPid() > 0 ? u"（进程号 %1）"_s.arg(m_lock->ownerPid()) : QString();
+        if (!m_lock->sharedFolder().isEmpty())
+            return u"账本文件夹 %1 正由另一个正在运行的本程序使用%2（本安装的账本文件通过链接与它共用）。\n\n"
+                   u"两个程序同时修改同一个账本会互相覆盖记录，请先关闭另一个程序。"_s.arg(
+                       QDir::toNativeSeparators(m_lock->sharedFolder()), owner);
         return u"本程序已经在运行%1。\n\n同一个程序目录只能由一个正在运行的本程序使用，"
                u"否则两边的修改会互相覆盖。请使用已经打开的窗口。"_s.arg(owner);
     }

@@ -78,6 +78,28 @@ int syncFolder(const QByteArray& folder)
 
 } // namespace
 
+std::optional<QString> unwritableFileProblem(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    // The mode bits are asked first: the superuser may write any file, but a file that
+    // nobody may write was made read-only on purpose.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return fileErrorText(u"写入文件"_s, path, 0, u"文件是只读的"_s);
+    if (::access(native.constData(), W_OK) == 0)
+        return std::nullopt;
+    const int err = errno;
+    if (err == EACCES)
+        return fileErrorText(u"写入文件"_s, path, 0, u"文件对您是只读的（没有写入它的权限）"_s);
+    if (err == EPERM || err == EROFS)
+        return fileErrorText(u"写入文件"_s, path, err, QString());
+    return std::nullopt;
+}
+
 QString errnoText(int errnoValue)
 {
     switch (errnoValue) {
@@ -162,9 +184,49 @@ std::optional<QString> writeFully(QIODevice& device, const QByteArray& bytes)
     return std::nullopt;
 }
 
+QString replaceTarget(const QString& path)
+{
+    return finalTarget(path);
+}
+
+SaveTemp createSaveTemp(const QString& path)
+{
+    const QFileInfo info(finalTarget(path));
+    QByteArray temp = QFile::encodeName(info.absoluteDir().absoluteFilePath(savePrefix(info.fileName()))) +
+                      QByteArray(kRandomPart, 'X');
+    errno = 0;
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {{}, fileErrorText(u"写入文件"_s, info.filePath(), errno, QString())};
+    ::close(fd);
+    return {QFile::decodeName(temp), std::nullopt};
+}
+
+QStringList removeLeftoversIn(const QString& folder, const std::function<bool(const QString& fileName)>& ofFile)
+{
+    QStringList removed;
+    constexpr qsizetype kMarkSize = 14; // ".tallumo-save-"
+    // Regular files only, links not followed: a link is never one of the leftovers.
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name.size() <= 1 + kMarkSize + kRandomPart || !name.startsWith(u'.'))
+            continue;
+        const QString fileName = name.mid(1, name.size() - 1 - kMarkSize - kRandomPart);
+        if (fileName.isEmpty() || !isReplaceLeftover(name, fileName) || !ofFile(fileName))
+            continue;
+        if (QFile::remove(entry.filePath()))
+            removed.append(entry.filePath());
+    }
+    return removed;
+}
+
 std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes)
 {
     const QString target = finalTarget(path);
+    // A file the person may not write is not replaced behind their back by a rename.
+    if (auto problem = unwritableFileProblem(target))
+        return problem;
     const QFileInfo info(target);
     QDir folder = info.absoluteDir();
     errno = 0;

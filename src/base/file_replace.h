@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QFile;
@@ -14,9 +16,15 @@ class QIODevice;
 // the new one is complete: every write and the flush are checked before the rename, so
 // a short write (a full disk) never replaces a file. A symbolic link in the file's place
 // keeps pointing at it: the file it leads to is replaced. The new file keeps the old one's
-// permissions. Creates the folder when missing. Returns nothing on success, else the
-// reason in words a person can read.
+// permissions. A file the person may not write (read-only by its mode, also for the
+// superuser, or not writable for this user) is not replaced. Creates the folder when
+// missing. Returns nothing on success, else the reason in words a person can read.
 std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes);
+
+// The reason an existing regular file must not be written: its mode lets nobody write it
+// (checked from the bits, since the superuser passes every access check), or this user
+// may not write it. Nothing for a missing file or one that may be written.
+std::optional<QString> unwritableFileProblem(const QString& path);
 
 // Writes all the bytes to the device, in pieces, and checks that each piece was taken
 // whole. Returns the device's reason when it took less.
@@ -39,6 +47,26 @@ std::optional<QString> fileKindProblem(const QString& path);
 // program is killed during a save: exactly ".<file name>.tallumo-save-" and six ASCII
 // letters or digits (e.g. ".sz.ini.tallumo-save-a1B2c3"). No other name is ever one.
 bool isReplaceLeftover(const QString& name, const QString& fileName);
+
+// The file replaceFile replaces for this path: where the name is a symbolic link, the
+// file it leads to.
+QString replaceTarget(const QString& path);
+
+// An empty hidden temporary file beside the file that replaceFile would replace, named as
+// replaceFile names its own (".<file name>.tallumo-save-XXXXXX"), for a writer that must
+// build its file under a name of its own first: a kill leaves it where the next sweep of
+// that folder finds it, never in the system's temporary folder.
+struct SaveTemp
+{
+    QString path;
+    std::optional<QString> error;
+};
+SaveTemp createSaveTemp(const QString& path);
+
+// Removes the temporary files of interrupted saves in the folder: regular files (links
+// are not followed) named exactly ".<name>.tallumo-save-" and six letters or digits,
+// for a <name> that ofFile accepts. Returns the paths removed.
+QStringList removeLeftoversIn(const QString& folder, const std::function<bool(const QString& fileName)>& ofFile);
 
 // Reads a whole file. A missing file reads as empty; any other failure gives the reason.
 struct FileRead

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -55,9 +56,20 @@ QStringDecoder& decoder()
     return gbkDecoder;
 }
 
+// The codec reads the byte 0xFF, which no GBK text holds, as the private-use character
+// U+F8F5, shown as a box or not at all; it is a byte that is no text like any other and
+// shows as the replacement mark.
+void markByteFF(QByteArrayView bytes, QChar* begin, QChar* end)
+{
+    if (!bytes.contains('\xFF'))
+        return;
+    std::replace(begin, end, QChar(0xF8F5), QChar(QChar::ReplacementCharacter));
+}
+
 QString decodeWithCodec(QByteArrayView bytes)
 {
     QString text = decoder().decode(bytes);
+    markByteFF(bytes, text.data(), text.data() + text.size());
     // A stateless decoder drops a lead byte that ends the bytes without its trail byte;
     // show it as a replacement mark like any other byte that is no text.
     if (endsInsideCharacter(bytes))
@@ -193,6 +205,7 @@ void appendUtf8(QByteArrayView bytes, QByteArray& out)
     QStringDecoder& gbkDecoder = decoder();
     text.resize(size_t(gbkDecoder.requiredSpace(bytes.size())) + 1);
     QChar* end = gbkDecoder.appendToBuffer(text.data(), bytes);
+    markByteFF(bytes, text.data(), end);
     // As in decode(): a lead byte that ends the bytes is shown as a replacement mark.
     if (endsInsideCharacter(bytes))
         *end++ = QChar(QChar::ReplacementCharacter);

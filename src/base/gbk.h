@@ -10,7 +10,7 @@
 // The one codec of the program: every file is GBK (code page 936) text.
 namespace gbk {
 
-// Decodes GBK bytes. Bytes that are not valid GBK become U+FFFD.
+// Decodes GBK bytes. Bytes that are not valid GBK (0xFF among them) become U+FFFD.
 QString decode(QByteArrayView bytes);
 
 // Appends the text of GBK bytes to text, exactly the text decode() gives: for readers of

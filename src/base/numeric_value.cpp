@@ -170,6 +170,9 @@ std::int32_t amountFromLine(QStringView line)
     const char* begin = ascii.data();
     if (*begin == '+')
         ++begin;
+    // One sign only: the reader below takes a minus of its own, so +-5 is no number.
+    if (begin != ascii.data() && (*begin == '-' || *begin == '+'))
+        return 0;
     double value = 0.0;
     auto [ptr, ec] = std::from_chars(begin, ascii.data() + ascii.size(), value, std::chars_format::general);
     if (ec != std::errc() || ptr != ascii.data() + ascii.size() || !std::isfinite(value))

@@ -345,7 +345,7 @@ void EntryScreen::apply(const EditorOutcome& outcome)
     if (outcome.message)
         showMessage(*outcome.message, this);
     if (outcome.hint)
-        setHint(*outcome.hint);
+        setHint(*outcome.hint, outcome.warning);
     if (outcome.focus) {
         switch (*outcome.focus) {
         case EntryField::Date:
@@ -371,9 +371,11 @@ void EntryScreen::showPositionAndMode()
     m_commitButton->setPictures(m_images.pictureSource(m_editor.mode() == EntryMode::Add ? 9 : 10));
 }
 
-void EntryScreen::setHint(const QString& text)
+void EntryScreen::setHint(const QString& text, bool warning)
 {
     m_hint->setText(text);
+    // A warning is red until the next hint takes its place.
+    m_hint->setStyleSheet(warning ? u"QLabel { color: rgb(255,0,0); }"_s : QString());
 }
 
 EntryFields EntryScreen::typedFields() const
@@ -388,7 +390,15 @@ void EntryScreen::fillToday()
 
 void EntryScreen::commit(CommitBy by)
 {
-    apply(m_editor.commit(typedFields(), by));
+    EditorOutcome outcome = m_editor.commit(typedFields(), by);
+    if (outcome.question) {
+        // Nothing is stored unless the person chooses to replace the record shown.
+        if (askQuestion(*outcome.question, u"不替换"_s, u"替换"_s, this))
+            return;
+        m_editor.confirmOverwrite();
+        outcome = m_editor.commit(typedFields(), by);
+    }
+    apply(outcome);
     Q_EMIT committed();
 }
 

@@ -48,7 +48,7 @@ protected:
 private:
     void apply(const EditorOutcome& outcome);
     void showPositionAndMode();
-    void setHint(const QString& text);
+    void setHint(const QString& text, bool warning = false);
     EntryFields typedFields() const;
     void fillToday();
     void commit(CommitBy by);

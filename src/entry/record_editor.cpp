@@ -20,6 +20,15 @@ QString tableFullMessage()
     return u"本表已存满%1笔记录，不能再添加新记录。"_s.arg(kLedgerSlots);
 }
 
+const QString kFullTableHint = u"本表已存满，现显示最后一笔记录，只能修改"_s;
+
+QString overwriteQuestion(int position)
+{
+    return u"本表已存满%1笔记录，不能再添加新记录。\n\n现在显示的是最后一笔记录（记录号 %2）。"
+           u"按“替换”将用您输入的内容替换这笔记录，它原来的内容不再保留。要替换吗？"_s.arg(kLedgerSlots)
+               .arg(position);
+}
+
 // A description shorter than two characters gets the default; a character outside the
 // basic plane counts as one.
 bool tooShort(const QString& description)
@@ -104,12 +113,17 @@ void RecordEditor::keepInTable()
 void RecordEditor::startPosition(EditorOutcome& out)
 {
     if (tableFull()) {
+        // No new-record position is left: the last record is shown to be modified, and
+        // the screen says so in red.
         showRecord(lastReachable(), out);
-    } else {
-        m_position = m_store.table(m_side).count();
-        m_mode = EntryMode::Add;
-        out.show = EntryFields{QString(), QString(), texts().startCategory, QString()};
+        out.hint = kFullTableHint;
+        out.warning = true;
+        m_askBeforeOverwrite = true;
+        return;
     }
+    m_position = m_store.table(m_side).count();
+    m_mode = EntryMode::Add;
+    out.show = EntryFields{QString(), QString(), texts().startCategory, QString()};
     out.hint = kStartHint;
 }
 
@@ -131,6 +145,8 @@ QString RecordEditor::shownText(int position, RecordField field) const
 
 void RecordEditor::showRecord(int position, EditorOutcome& out)
 {
+    // A record the person moved to is one they mean to modify.
+    m_askBeforeOverwrite = false;
     m_position = position;
     m_mode = EntryMode::Modify;
     out.show = recordFields(position);
@@ -220,6 +236,10 @@ EditorOutcome RecordEditor::commit(const EntryFields& typed, CommitBy by)
 {
     keepInTable();
     EditorOutcome out;
+    if (by == CommitBy::EnterKey && m_askBeforeOverwrite && m_mode == EntryMode::Modify) {
+        out.question = overwriteQuestion(m_position);
+        return out;
+    }
     EntryFields fields = typed;
     const bool applyDefault = by == CommitBy::Button || texts().descriptionDefaultOnEnter;
     if (applyDefault && tooShort(fields.description))

@@ -61,6 +61,10 @@ struct EditorOutcome
     std::optional<QString> hint;     // the new text of the hint line
     std::optional<EntryField> focus; // where the keyboard focus goes
     bool stored = false;             // the table changed and a save was attempted
+    bool warning = false;            // the hint is a warning, shown in red
+    // Nothing was done yet: the person is asked this first, and the commit runs only
+    // after confirmOverwrite().
+    std::optional<QString> question;
 };
 
 // The record position, the entry mode and the record commit of one entry screen,
@@ -84,7 +88,8 @@ public:
     EntryMode mode() const { return m_mode; }
 
     // Start position (the screen's first load): add mode at the record count, empty
-    // fields and the start hint; a full table starts in modify mode at its last record.
+    // fields and the start hint; a full table starts in modify mode at its last record,
+    // with a warning that says so.
     EditorOutcome start();
     // First record: modify mode at position 0. On an empty table nothing happens.
     EditorOutcome first();
@@ -103,6 +108,10 @@ public:
     // position, keeps the totals and saves. The outcome always carries the fields as
     // they stand afterwards. RefreshSummary is the screen's to call after every commit.
     EditorOutcome commit(const EntryFields& typed, CommitBy by);
+    // On a full table the screen opens on its last record, where the habit of typing a
+    // new record and pressing Enter would overwrite it: the first Enter commit there asks
+    // (EditorOutcome::question) until the person confirms, or moves to a record.
+    void confirmOverwrite() { m_askBeforeOverwrite = false; }
 
 private:
     RecordTable& table() { return m_store.table(m_side); }
@@ -126,4 +135,5 @@ private:
     SaveFn m_save;
     int m_position = 0;
     EntryMode m_mode = EntryMode::Add;
+    bool m_askBeforeOverwrite = false;
 };

@@ -317,3 +317,9 @@ bool FinderWindow::eventFilter(QObject* watched, QEvent* event)
     }
     return SkinnedWindow::eventFilter(watched, event);
 }
+
+void FinderWindow::setExportFolder(const QString& folder, const QString& programFile)
+{
+    m_exportFolder = folder;
+    m_exporter->setInstallation(folder, programFile);
+}

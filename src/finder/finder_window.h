@@ -43,7 +43,9 @@ public:
     // of the window, left to right.
     static QRect spareButtonTwips(int slot);
     // The folder the export's save dialog starts in: the program directory.
-    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
+    // An export never replaces a file or folder of that installation (programFile is the
+    // program's own file).
+    void setExportFolder(const QString& folder, const QString& programFile);
 
 Q_SIGNALS:
     // A double-click or Enter on a row: show this record on its entry screen.

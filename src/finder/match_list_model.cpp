@@ -1,5 +1,7 @@
 #include "finder/match_list_model.h"
 
+#include "base/field_text.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -71,15 +73,16 @@ QVariant MatchListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case DateColumn:
-            return table.date(r.position);
+            return fieldtext::singleLine(table.date(r.position));
         case SideColumn:
             return r.side == Side::Income ? u"收入"_s : u"支出"_s;
         case AmountColumn:
             return QString::number(table.amount(r.position));
+        // A tab, a CR or an LF kept in a field shows as a space, as in the entry screens.
         case CategoryColumn:
-            return table.category(r.position);
+            return fieldtext::singleLine(table.category(r.position));
         case DescriptionColumn:
-            return table.description(r.position);
+            return fieldtext::singleLine(table.description(r.position));
         case NumberColumn:
             return QString::number(r.position);
         }

@@ -111,13 +111,15 @@ ParsedSearch parseSearch(const SearchFields& fields)
         const auto from = dateBound(fields.from);
         if (!from)
             return refuse(SearchField::From, u"起始日期不对："_s + kDateForms);
-        query.fromDate = from->leftJustified(8, u'0').toLatin1();
+        // A year starts on its 1 January, a month on its first day.
+        query.fromDate = (*from + u"0101"_s.right(8 - from->size())).toLatin1();
     }
     if (!fields.to.trimmed().isEmpty()) {
         const auto to = dateBound(fields.to);
         if (!to)
             return refuse(SearchField::To, u"截止日期不对："_s + kDateForms);
-        query.toDate = to->leftJustified(8, u'9').toLatin1();
+        // A year ends on its 31 December, a month on day 31: no day beyond them counts.
+        query.toDate = (*to + u"1231"_s.right(8 - to->size())).toLatin1();
     }
     if (query.fromDate && query.toDate && *query.fromDate > *query.toDate)
         return refuse(SearchField::From, u"起始日期晚于截止日期：请让起始日期早于或等于截止日期"_s);
@@ -158,9 +160,19 @@ void foldInPlace(QString& text, qsizetype from)
     }
 }
 
+// A field's text as the index holds it: the line feeds that end the texts are the
+// index's own, so a control character inside a field (an LF a file kept in its field, a
+// tab, a CR) is held as the space it shows as. No word holds one, so none is missed.
 void decodeOnto(QString& text, QByteArrayView bytes)
 {
+    const qsizetype from = text.size();
     gbk::appendDecoded(bytes, text);
+    QChar* data = text.data();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (data[i].unicode() < 0x20 || data[i].unicode() == 0x7F ||
+            (data[i].unicode() >= 0x80 && data[i].unicode() < 0xA0))
+            data[i] = QChar(u' ');
+    }
 }
 
 // The category and description of one record, each ended by a line feed.

@@ -33,8 +33,9 @@ struct RecordQuery
 {
     // Each word must occur in the category or the description; folded to lower case.
     QStringList words;
-    // Inclusive bounds on a record's eight-digit date, compared as text: "20050000" for
-    // a lower bound of "2005", "20059999" for an upper bound of "2005".
+    // Inclusive bounds on a record's eight-digit date, compared as text: "20050101" for
+    // a lower bound of "2005", "20051231" for an upper bound of "2005" ("20050331" for
+    // "200503").
     std::optional<QByteArray> fromDate;
     std::optional<QByteArray> toDate;
     std::optional<qint64> minimum;

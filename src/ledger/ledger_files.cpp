@@ -64,13 +64,21 @@ struct LineSpan
     qsizetype length = 0;
 };
 
-// Walks the lines of a file's bytes. A line ends at LF; CRs at the end of a line belong
-// to the line end, not to the field. The text after the last LF is a line as well, even
-// when empty.
+// Whether a file's lines end in CR LF: a file that holds a single CR LF is split at
+// CR LF alone, and an LF without a CR before it is part of its field. A file without any
+// CR LF (written with LF line ends) is split at every LF.
+bool endsLinesWithCrLf(QByteArrayView bytes)
+{
+    return bytes.indexOf(kCrLf) >= 0;
+}
+
+// Walks the lines of a file's bytes. A line ends at a line-end LF (see endsLinesWithCrLf);
+// CRs at the end of a line belong to the line end, not to the field. The text after the
+// last line end is a line as well, even when empty.
 class LineWalker
 {
 public:
-    explicit LineWalker(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit LineWalker(QByteArrayView bytes) : m_bytes(bytes), m_crLf(endsLinesWithCrLf(bytes)) {}
 
     bool done() const { return m_done; }
 
@@ -79,7 +87,18 @@ public:
         const char* data = m_bytes.data();
         const qsizetype n = m_bytes.size();
         const qsizetype start = m_pos;
-        const void* lf = start < n ? std::memchr(data + start, '\n', size_t(n - start)) : nullptr;
+        qsizetype from = start;
+        const void* lf = nullptr;
+        while (from < n) {
+            lf = std::memchr(data + from, '\n', size_t(n - from));
+            if (!lf || !m_crLf)
+                break;
+            const qsizetype at = static_cast<const char*>(lf) - data;
+            if (at > 0 && data[at - 1] == '\r')
+                break;
+            lf = nullptr; // a lone LF inside the field
+            from = at + 1;
+        }
         qsizetype end = lf ? static_cast<const char*>(lf) - data : n;
         m_pos = lf ? end + 1 : n;
         m_done = !lf;
@@ -90,22 +109,25 @@ public:
 
 private:
     QByteArrayView m_bytes;
+    bool m_crLf;
     qsizetype m_pos = 0;
     bool m_done = false;
 };
 
-// The number of LF bytes, eight at a time: a byte of x is zero exactly where the word
-// held an LF, and such a byte leaves its top bit set in the mask below.
-// Calls line(start, end) for every line of the bytes, in order: a line ends at LF or at
-// the end of the bytes, and CRs before its end are no part of it. Like LineWalker, the
-// bytes after the last LF are one more line, empty or not. The LFs are found sixteen
-// bytes at a time.
+// Calls line(start, end) for every line of the bytes, in order: a line ends at a
+// line-end LF (see endsLinesWithCrLf) or at the end of the bytes, and CRs before its end
+// are no part of it. Like LineWalker, the bytes after the last line end are one more
+// line, empty or not. The LFs are found sixteen bytes at a time.
 template <typename LineFn> void forEachLine(QByteArrayView bytes, LineFn&& line)
 {
     const char* data = bytes.data();
     const qsizetype n = bytes.size();
+    const bool crLf = endsLinesWithCrLf(bytes);
     qsizetype start = 0;
     const auto lineTo = [&](qsizetype lf) {
+        // In a CR LF file an LF without a CR before it stays inside its field.
+        if (crLf && lf < n && (lf == 0 || data[lf - 1] != '\r'))
+            return;
         qsizetype end = lf;
         while (end > start && data[end - 1] == '\r')
             --end;
@@ -131,6 +153,9 @@ template <typename LineFn> void forEachLine(QByteArrayView bytes, LineFn&& line)
     lineTo(n);
 }
 
+// The number of LF bytes, at least the number of lines less one: room for a table. A
+// byte of x below is zero exactly where the word held an LF, and such a byte leaves its
+// top bit set in the mask.
 qsizetype countLineEnds(QByteArrayView bytes)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -222,9 +247,12 @@ std::int32_t amountFromLineBytes(QByteArrayView line)
             return 0;
         return std::int32_t(value);
     }
-    // Otherwise a full decimal number (sign, digits, point, exponent) and nothing after it,
-    // rounded half to even.
+    // Otherwise a full decimal number (one sign, digits, point, exponent) and nothing
+    // after it, rounded half to even. The reader below takes a minus of its own, so a
+    // plus must not be followed by another sign: +-5 is no number.
     const char* begin = *first == '+' ? first + 1 : first;
+    if (begin != first && begin < last && (*begin == '-' || *begin == '+'))
+        return 0;
     double value = 0.0;
     auto [ptr, ec] = std::from_chars(begin, last, value, std::chars_format::general);
     if (ec != std::errc() || ptr != last || !std::isfinite(value))

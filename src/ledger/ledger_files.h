@@ -54,8 +54,10 @@ QString LedgerDirectory(const QString& programDir, const QString& loginNameField
 class RecordTable
 {
 public:
-    // Reads a record file's bytes. Lines end at LF; CRs before the LF are not part of
-    // the line, so CR LF, LF and CR CR LF files all read alike. A well-formed text of R
+    // Reads a record file's bytes. A file that holds any CR LF is split at CR LF alone: an
+    // LF without a CR before it stays in its field (shown as a space, written back as
+    // read). A file without any CR LF is split at LF. CRs before a line end are not part
+    // of the line, so CR LF, LF and CR CR LF files all read alike. A well-formed text of R
     // records has 4R + 2 lines; any other text is read without its trailing empty lines,
     // every started group of four lines being a record, so nothing typed is lost.
     static RecordTable fromFileBytes(const QByteArray& bytes);

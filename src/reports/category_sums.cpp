@@ -71,8 +71,15 @@ CategorySplit categorySplit(const RecordTable& table, const std::vector<int>& po
         shownSum += group.sum;
         shownCount += group.count;
     }
-    if (shown < groups.size())
-        split.rows.push_back({QString::fromUtf16(kOtherCategories), split.total - shownSum, split.count - shownCount});
+    if (shown < groups.size()) {
+        // A real category named 其他 among the bars keeps its name; the rest is then named
+        // as the sum it is, so the two are never taken for one.
+        QString rest = QString::fromUtf16(kOtherCategories);
+        if (std::any_of(split.rows.begin(), split.rows.end(),
+                        [&rest](const CategorySum& row) { return row.category == rest; }))
+            rest = QString::fromUtf16(kOtherCategoriesBeside);
+        split.rows.push_back({rest, split.total - shownSum, split.count - shownCount});
+    }
     return split;
 }
 
@@ -80,5 +87,9 @@ QString shareText(qint64 sum, qint64 total)
 {
     if (total <= 0)
         return {};
-    return QString::number(double(sum) * 100.0 / double(total), 'f', 1) + u'%';
+    QString text = QString::number(double(sum) * 100.0 / double(total), 'f', 1);
+    // A small negative share rounds to zero, which has no sign.
+    if (text == u"-0.0")
+        text = u"0.0"_s;
+    return text + u'%';
 }

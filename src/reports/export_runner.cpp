@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "reports/record_export.h"
+#include "reports/report_file.h"
 #include "ui/message_box.h"
 
 #include <QDir>
@@ -36,6 +37,9 @@ QString askForPath(QWidget* parent, const QString& suggested)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({kXlsxFilter, kCsvFilter});
     dialog.setDefaultSuffix(u"xlsx"_s);
+    // The runner asks about replacing the file that will really be written, which may
+    // not be the name chosen here (a .xlsx is added to another ending).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
         dialog.setDefaultSuffix(filter == kCsvFilter ? u"csv"_s : u"xlsx"_s);
         // The suggested name follows the type.
@@ -109,14 +113,25 @@ bool ExportRunner::exportWithDialog(QWidget* dialogParent, const LedgerStore& st
     const QString chosen = askForPath(dialogParent, suggested);
     if (chosen.isEmpty())
         return false;
-    // Only .xlsx and .csv files are written: any other name gets .xlsx added, so a ledger
-    // file can never be replaced. The dialog confirmed the name it showed; a name that
-    // changed here is confirmed again when it exists.
+    // Only .xlsx and .csv files are written: any other name gets .xlsx added. A name that
+    // is, or leads through a link or ".." to, one of the installation's own files or
+    // folders is refused; the person is asked about replacing the file that will be
+    // written, and only that one.
     const QString path = exportPathFor(chosen);
-    if (path != chosen && QFileInfo::exists(path) &&
-        askQuestion(u"%1 已经存在。要替换它吗？"_s.arg(QDir::toNativeSeparators(path)), u"取消"_s, u"替换"_s,
-                    dialogParent))
+    const ReportTarget target = chosenFileTarget(m_programDir, m_programFile, path);
+    if (target.refusal) {
+        Q_EMIT status(u"导出失败：%1"_s.arg(*target.refusal));
         return false;
+    }
+    if (QFileInfo::exists(target.path)) {
+        const QString shown = QDir::toNativeSeparators(QDir(path).absolutePath());
+        const QString real = QDir::toNativeSeparators(target.path);
+        const QString question = shown == real
+                                     ? u"%1 已经存在。要替换它吗？"_s.arg(shown)
+                                     : u"%1 已经存在（它指向 %2，替换的将是 %2）。要替换它吗？"_s.arg(shown, real);
+        if (askQuestion(question, u"取消"_s, u"替换"_s, dialogParent))
+            return false;
+    }
     start(path, store, positions);
     return true;
 }

@@ -34,6 +34,12 @@ public:
     // Starts the export to that path (already chosen and confirmed).
     void start(const QString& path, const LedgerStore& store, const RecordPositions& positions);
     bool busy() const;
+    // The installation whose own files and folders an export never replaces.
+    void setInstallation(const QString& programDir, const QString& programFile)
+    {
+        m_programDir = programDir;
+        m_programFile = programFile;
+    }
 
 Q_SIGNALS:
     // A line for the status line; detail, when given, says more (the whole path).
@@ -47,6 +53,8 @@ private:
     std::shared_ptr<Job> m_job;
     QThread* m_thread = nullptr;
     QTimer* m_progress;
+    QString m_programDir;
+    QString m_programFile;
 };
 
 // Tests choose the file instead of a modal save dialog: the hook gets the suggested path

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -347,9 +348,22 @@ ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& pos
     return {std::move(zipped.bytes), std::move(zipped.error)};
 }
 
+QStringList removeExportLeftovers(const QString& folder)
+{
+    return removeLeftoversIn(folder, [](const QString& fileName) {
+        return fileName.endsWith(u".xlsx"_s, Qt::CaseInsensitive) || fileName.endsWith(u".csv"_s, Qt::CaseInsensitive);
+    });
+}
+
 std::optional<QString> exportRecords(const QString& path, const LedgerStore& store, const RecordPositions& positions,
                                      const ExportProgress& progress)
 {
+    // One export at a time (the statistics screen and a finder may both export): the
+    // sweep below must never take another export's file under its hands.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
+    // What a killed export left in this folder goes first.
+    removeExportLeftovers(QFileInfo(replaceTarget(path)).absolutePath());
     QByteArray bytes;
     if (exportFormatOf(path) == ExportFormat::Csv) {
         bytes = csvExportBytes(store, positions, progress);

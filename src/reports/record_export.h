@@ -41,8 +41,9 @@ QByteArray csvExportBytes(const LedgerStore& store, const RecordPositions& posit
 
 // The .xlsx workbook as bytes: sheets 收入 and 支出, columns 日期 (a date cell shown as
 // yyyy-mm-dd, or the text as it is where it is no valid yyyymmdd date), 金额 (a number),
-// 类别, 说明 (always text cells, never formulas), and a totals row with a SUM formula.
-// The workbook is built in memory. Returns the reason when it cannot be built.
+// 类别, 说明 (always text cells, never formulas; a literal "_xHHHH_" is escaped so that
+// it shows as typed), and a totals row with a SUM formula. The workbook is built in memory. Returns the reason when it
+// cannot be built.
 struct ExportBytes
 {
     QByteArray bytes;
@@ -51,7 +52,12 @@ struct ExportBytes
 ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& positions,
                             const ExportProgress& progress = {});
 
+// Removes the hidden save files (".NAME.tallumo-save-XXXXXX", NAME ending in .xlsx or
+// .csv) that an export killed while writing left in the folder. Returns their paths.
+QStringList removeExportLeftovers(const QString& folder);
+
 // Writes the records at the positions to the file in the format its name asks for,
-// replacing it atomically. Returns the reason of a failure in Chinese.
+// replacing it atomically, after removing what a killed export left in its folder.
+// Returns the reason of a failure in Chinese.
 std::optional<QString> exportRecords(const QString& path, const LedgerStore& store, const RecordPositions& positions,
                                      const ExportProgress& progress = {});

@@ -4,6 +4,7 @@
 #include "base/field_text.h"
 #include "base/file_replace.h"
 #include "base/gbk.h"
+#include "ledger/ledger_files.h"
 #include "shell/installation.h"
 
 #include <QDir>
@@ -140,6 +141,51 @@ bool isOwnFile(const QString& path, const QStringList& own)
     });
 }
 
+bool sameOrInside(const QString& path, const QString& own)
+{
+    return path.compare(own, Qt::CaseInsensitive) == 0 || path.startsWith(joined(own, QString()), Qt::CaseInsensitive);
+}
+
+// The installation's own folders (user/, every account folder, backup/) as named and
+// with their links resolved.
+QStringList ownFolders(const QString& programDir)
+{
+    const QDir dir(programDir);
+    QStringList named{dir.filePath(u"user"_s), dir.filePath(u"backup"_s)};
+    for (int slot = 1; slot <= 19; ++slot)
+        named.append(LedgerDirectory(programDir, QString(), QString::number(slot)));
+    QStringList folders;
+    for (const QString& folder : std::as_const(named)) {
+        folders.append(QDir::cleanPath(QDir(folder).absolutePath()));
+        if (const std::optional<QString> real = resolvedPath(u"/"_s, QDir(folder).absolutePath()))
+            folders.append(*real);
+    }
+    return folders;
+}
+
+const QString kOwnNameText = u"“%1”是本程序自己的文件或文件夹（账本、设置、程序、user 或 backup），请换一个文件名。"_s;
+
+std::optional<QString> ownNameRefusal(const QString& programDir, const QString& programFile, const QString& resolved,
+                                      const QString& name)
+{
+    const QString root = canonicalFolder(programDir);
+    const QStringList folders = ownFolders(programDir);
+    if (resolved.compare(root, Qt::CaseInsensitive) == 0 ||
+        std::any_of(folders.cbegin(), folders.cend(), [&](const QString& own) { return sameOrInside(resolved, own); }))
+        return kOwnNameText.arg(name);
+    const QStringList own = ownFiles(programDir, programFile);
+    for (const QString& file : own) {
+        const QString absolute = QDir::cleanPath(QDir(file).absolutePath());
+        const std::optional<QString> real = resolvedPath(u"/"_s, absolute);
+        if (resolved.compare(absolute, Qt::CaseInsensitive) == 0 ||
+            (real && resolved.compare(*real, Qt::CaseInsensitive) == 0))
+            return kOwnNameText.arg(name);
+    }
+    if (isOwnFile(resolved, own))
+        return kOwnNameText.arg(name);
+    return std::nullopt;
+}
+
 QString notRegularText(const QString& name)
 {
     return u"“%1”不是普通文件（是文件夹、管道或设备），统计结果不能写入。"_s.arg(name);
@@ -170,9 +216,27 @@ ReportTarget reportTarget(const QString& programDir, const QString& programFile,
             ownRelative.append(relative);
     }
     if (isOwnName(path->mid(prefix.size()), ownRelative) || isOwnFile(*path, own))
-        return {{},
-                u"“%1”是本程序自己的文件或文件夹（账本、设置、程序、user 或 backup），请换一个文件名。"_s.arg(name)};
+        return {{}, kOwnNameText.arg(name)};
+    // The rule of every file a person names: an account folder reached through a link
+    // is the installation's own as well.
+    if (auto refusal = ownNameRefusal(programDir, programFile, *path, name))
+        return {{}, refusal};
     return {*path, std::nullopt};
+}
+
+ReportTarget chosenFileTarget(const QString& programDir, const QString& programFile, const QString& path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    if (fieldtext::hasControlCharacter(path))
+        return {{}, u"文件名中不能含有换行、制表符等控制字符。"_s};
+    const std::optional<QString> resolved = resolvedPath(u"/"_s, QDir(path).absolutePath());
+    if (!resolved)
+        return {{}, u"“%1”中的链接无法跟随（循环或无法读取），文件不能保存。"_s.arg(name)};
+    if (!programDir.isEmpty()) {
+        if (auto refusal = ownNameRefusal(programDir, programFile, *resolved, name))
+            return {{}, refusal};
+    }
+    return {*resolved, std::nullopt};
 }
 
 std::optional<QByteArray> reportFileBytes(const QString& text)
@@ -221,6 +285,9 @@ std::optional<QString> appendReport(const QString& programDir, const QString& pr
     };
     if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return notRegularText(name);
+    // A report file made read-only is not written to, whoever runs the program.
+    if (auto problem = unwritableFileProblem(target.path))
+        return problem;
     constexpr int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
     bool created = true;
     errno = 0;

@@ -22,6 +22,14 @@ struct ReportTarget
 };
 ReportTarget reportTarget(const QString& programDir, const QString& programFile, const QString& name);
 
+// The one rule for every file written under a name the person chose (a report, an
+// exported table): after ".." and every link are resolved, a name that is or lies inside
+// one of the installation's own files or folders (the program directory itself, user/
+// and every account folder, backup/, user.ini, the ledger files, the settings, the lock,
+// the program file) is refused with the reason; a hard link to such a file as well.
+// `path` is absolute; ReportTarget::path is the file that is written.
+ReportTarget chosenFileTarget(const QString& programDir, const QString& programFile, const QString& path);
+
 // The bytes a save adds to the file: the text with every line break (CR LF, LF, or a
 // line or paragraph separator of a text box) as CR LF, then one more CR LF, in GBK. The
 // file has exactly the lines of the text: a lone CR, which is no line break of the

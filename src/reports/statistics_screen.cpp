@@ -262,3 +262,9 @@ bool StatisticsScreen::eventFilter(QObject* watched, QEvent* event)
         Q_EMIT bigWindowRequested();
     return SkinnedWindow::eventFilter(watched, event);
 }
+
+void StatisticsScreen::setExportFolder(const QString& folder, const QString& programFile)
+{
+    m_exportFolder = folder;
+    m_exporter->setInstallation(folder, programFile);
+}

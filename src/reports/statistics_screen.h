@@ -44,7 +44,9 @@ public:
 
     // Picture6: exports the current records to a spreadsheet file chosen in a save
     // dialog that starts in this folder (the program directory).
-    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
+    // An export never replaces a file or folder of that installation (programFile is the
+    // program's own file).
+    void setExportFolder(const QString& folder, const QString& programFile);
     void exportTable();
     ExportRunner* exporter() const { return m_exporter; }
     // Picture7: opens the category chart fenlei of the current records.

@@ -1,8 +1,13 @@
 #include "shell/instance_lock.h"
 
 #include "base/file_replace.h"
+#include "shell/installation.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,8 +51,64 @@ InstanceLock::InstanceLock(const QString& programDir) : m_programDir(programDir)
 
 InstanceLock::~InstanceLock()
 {
+    releaseAll();
+}
+
+void InstanceLock::releaseAll()
+{
+    for (int fd : m_folderFds)
+        ::close(fd);
+    m_folderFds.clear();
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
+}
+
+bool InstanceLock::lockLedgerFolders()
+{
+    struct stat own
+    {
+    };
+    if (::fstat(m_fd, &own) != 0)
+        return true;
+    std::vector<std::pair<dev_t, ino_t>> held{{own.st_dev, own.st_ino}};
+    for (const QString& file : installationFiles(m_programDir)) {
+        // The folder that really holds the file: a ledger file or folder reached through
+        // a link may lie in another installation.
+        const QFileInfo info(file);
+        const QString real = info.canonicalFilePath();
+        const QString folder =
+            real.isEmpty() ? QFileInfo(info.absolutePath()).canonicalFilePath() : QFileInfo(real).absolutePath();
+        if (folder.isEmpty())
+            continue;
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0 ||
+            std::find(held.begin(), held.end(), std::pair{st.st_dev, st.st_ino}) != held.end()) {
+            ::close(fd);
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            held.emplace_back(st.st_dev, st.st_ino);
+            m_folderFds.push_back(fd);
+            continue;
+        }
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            m_ownerPid = flockOwner(st.st_dev, st.st_ino);
+            m_sharedFolder = folder;
+            ::close(fd);
+            return false;
+        }
+        // A folder whose file system has no locks: the program directory's lock is all
+        // that can be had for it.
+        ::close(fd);
+    }
+    return true;
 }
 
 InstanceLock::State InstanceLock::acquire()
@@ -61,6 +122,10 @@ InstanceLock::State InstanceLock::acquire()
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         m_fd = fd;
+        if (!lockLedgerFolders()) {
+            releaseAll();
+            return State::Busy;
+        }
         return State::Held;
     }
     const int err = errno;

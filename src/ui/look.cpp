@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +25,24 @@ QLineEdit:focus, QComboBox:focus { border: 1px solid #2f6b3a; }
 QLineEdit:disabled { background: #eef2ee; color: #6a7a6a; }
 QToolTip { color: #1f3a24; background: #fbfdf6; border: 1px solid #8aa88a; padding: 2px; }
 )"_s);
+    loadQtChinese(app);
+}
+
+bool loadQtChinese(QCoreApplication& app)
+{
+    // Qt's own texts (the file dialog, the buttons of standard dialogs, the context menu
+    // of a text field) are in Chinese like the rest of the program, whatever the locale.
+    const QString name = u"qtbase_zh_CN"_s;
+    if (app.findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly))
+        return true;
+    auto* loaded = new QTranslator(&app);
+    loaded->setObjectName(name);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!loaded->load(name, folder) || !QCoreApplication::installTranslator(loaded)) {
+        delete loaded;
+        return false;
+    }
+    return true;
 }
 
 const QString kEditingScreenStyle = u"QLabel { color: rgb(0,128,0); } QLineEdit, QComboBox { color: rgb(0,128,0); }"

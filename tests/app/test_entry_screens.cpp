@@ -83,6 +83,9 @@ private Q_SLOTS:
     void foreignFilesSurviveAnAdd();
     void failedSaveAtExit_data();
     void failedSaveAtExit();
+    void loneLineFeedStaysInItsField();
+    void readOnlyLedgerFileIsNotReplaced();
+    void fullTableWarnsAndAsksBeforeReplacing();
 };
 
 void TestEntryScreens::incomeRecordByKeyboardAlone()
@@ -412,6 +415,110 @@ void TestEntryScreens::failedSaveAtExit()
         QCOMPARE(saved.store.table(Side::Income).description(1), u"家教"_s);
     }
     QCOMPARE(f.messages.size(), 1);
+}
+
+// A CR LF file whose description holds a lone LF: the LF is part of the field, not a
+// line break. Two records, read as two, with their totals; the field shows the LF as a
+// space, and the next add writes the file back with the LF where it was.
+void TestEntryScreens::loneLineFeedStaysInItsField()
+{
+    const QByteArray income = "20050101\r\n500\r\nK\r\nline1\nline2\r\n20050901\r\n400\r\nK\r\nS\r\n\r\n";
+    Fixture f([&](const QDir& dir) { writeFileBytes(dir.filePath(u"sz.ini"_s), income); });
+    QVERIFY(f.summary().contains(u"收支总金额：900元  收支总笔数：2"_s));
+    EntryScreen* screen = f.open(Side::Income);
+    QCOMPARE(control<QLabel>(screen, u"Label20"_s)->text(), u"2"_s);
+    QTest::mouseClick(control(screen, u"Command4"_s), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>(screen, u"Text3"_s)->text(), u"line1 line2"_s);
+    QCOMPARE(control<QLineEdit>(screen, u"Text1"_s)->text(), u"500"_s);
+
+    QTest::mouseClick(control(screen, u"Command7"_s), Qt::LeftButton);
+    control<QLineEdit>(screen, u"Text2"_s)->setText(u"20050316"_s);
+    control<QLineEdit>(screen, u"Text1"_s)->setText(u"30"_s);
+    control<QComboBox>(screen, u"Combo1"_s)->setEditText(u"K"_s);
+    control<QLineEdit>(screen, u"Text3"_s)->setText(u"家教"_s);
+    QTest::mouseClick(control(screen, u"Picture4"_s), Qt::LeftButton);
+    QCOMPARE(control<QLabel>(screen, u"Label3"_s)->text(), u"数据添加完成"_s);
+    QCOMPARE(fileBytes(f.path(u"sz.ini"_s)),
+             income.chopped(2) + gbk::encode(u"20050316\r\n30\r\nK\r\n家教\r\n\r\n"_s).value());
+    QVERIFY(f.summary().contains(u"收支总金额：930元  收支总笔数：3"_s));
+
+    // Modifying the record with the LF but not its description keeps the LF.
+    QTest::mouseClick(control(screen, u"Command4"_s), Qt::LeftButton);
+    control<QLineEdit>(screen, u"Text1"_s)->setText(u"501"_s);
+    QTest::mouseClick(control(screen, u"Picture4"_s), Qt::LeftButton);
+    QVERIFY(fileBytes(f.path(u"sz.ini"_s)).startsWith("20050101\r\n501\r\nK\r\nline1\nline2\r\n20050901\r\n"));
+    QVERIFY(f.messages.isEmpty());
+}
+
+// A ledger file nobody may write (mode 0444 in a writable folder) is not replaced: the
+// add fails with the reason, also for the superuser, and nothing is taken for stored.
+void TestEntryScreens::readOnlyLedgerFileIsNotReplaced()
+{
+    Fixture f;
+    const QByteArray before = fileBytes(f.path(u"sz.ini"_s));
+    QVERIFY(QFile::setPermissions(f.path(u"sz.ini"_s), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    EntryScreen* income = f.open(Side::Income);
+    control<QLineEdit>(income, u"Text2"_s)->setText(u"20050315"_s);
+    control<QLineEdit>(income, u"Text1"_s)->setText(u"70"_s);
+    control<QComboBox>(income, u"Combo1"_s)->setEditText(u"兼职"_s);
+    control<QLineEdit>(income, u"Text3"_s)->setText(u"家教"_s);
+    QTest::mouseClick(control(income, u"Picture4"_s), Qt::LeftButton);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].contains(u"只读"_s));
+    QVERIFY(f.messages[0].contains(u"sz.ini"_s));
+    QVERIFY(control<QLabel>(income, u"Label3"_s)->text() != u"数据添加完成"_s);
+    QCOMPARE(fileBytes(f.path(u"sz.ini"_s)), before);
+    QCOMPARE(QFileInfo(f.path(u"sz.ini"_s)).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+             QFileDevice::Permissions());
+}
+
+// A full table opens on its last record with a red warning, and the first Enter chain
+// asks before it replaces that record.
+void TestEntryScreens::fullTableWarnsAndAsksBeforeReplacing()
+{
+    QByteArray full;
+    for (int i = 0; i < kLedgerSlots; ++i)
+        full += "20050101\r\n1\r\nK\r\nS" + QByteArray::number(i) + "\r\n";
+    full += "\r\n";
+    Fixture f([&](const QDir& dir) { writeFileBytes(dir.filePath(u"sz.ini"_s), full); });
+    EntryScreen* income = f.open(Side::Income);
+    auto* hint = control<QLabel>(income, u"Label3"_s);
+    QCOMPARE(control<QLabel>(income, u"Label20"_s)->text(), u"100000"_s);
+    QCOMPARE(control<QPushButton>(income, u"Command2"_s)->text(), u"修改该笔记录"_s);
+    QCOMPARE(hint->text(), u"本表已存满，现显示最后一笔记录，只能修改"_s);
+    QCOMPARE(hint->palette().color(hint->foregroundRole()), QColor(255, 0, 0));
+
+    // Typing a new record by habit: the person is asked, and keeping the record stores nothing.
+    auto typeRecord = [&] {
+        QLineEdit* date = control<QLineEdit>(income, u"Text2"_s);
+        date->setFocus();
+        date->clear();
+        typeAndEnter(u"20050312"_s);
+        control<QLineEdit>(income, u"Text1"_s)->clear();
+        typeAndEnter(u"120"_s);
+        control<QComboBox>(income, u"Combo1"_s)->setEditText(QString());
+        typeAndEnter(u"奖金"_s);
+        control<QLineEdit>(income, u"Text3"_s)->clear();
+        typeAndEnter(u"季度奖"_s);
+    };
+    f.stay = true; // the first answer: do not replace
+    typeRecord();
+    QCOMPARE(f.questions.size(), 1);
+    QVERIFY(f.questions[0].contains(u"100000"_s));
+    QCOMPARE(fileBytes(f.path(u"sz.ini"_s)), full);
+
+    f.stay = false; // replace
+    typeRecord();
+    QCOMPARE(f.questions.size(), 2);
+    QCOMPARE(hint->text(), u"数据修改完成"_s);
+    QVERIFY(hint->palette().color(hint->foregroundRole()) != QColor(255, 0, 0));
+    QVERIFY(
+        fileBytes(f.path(u"sz.ini"_s)).endsWith(gbk::encode(u"20050312\r\n120\r\n奖金\r\n季度奖\r\n\r\n"_s).value()));
+
+    // Confirmed once, the next Enter chain replaces without asking.
+    typeRecord();
+    QCOMPARE(f.questions.size(), 2);
+    QVERIFY(f.messages.isEmpty());
 }
 
 QTEST_MAIN(TestEntryScreens)

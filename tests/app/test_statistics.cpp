@@ -493,6 +493,24 @@ void TestStatistics::exportFromTheScreen()
     QVERIFY2(status.contains(u"sz.ini.xlsx"_s), qPrintable(status));
     QVERIFY(fileBytes(f.dir.filePath(u"sz.ini.xlsx"_s)).startsWith("PK"));
 
+    // Asked about replacing the file that is really written, and only that one.
+    QStringList questions;
+    setQuestionHook([&](const QString& text) {
+        questions.append(text);
+        return false; // the second answer: replace
+    });
+    status = exportTo(s, f.dir.filePath(u"sz.ini"_s));
+    setQuestionHook({});
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains(u"sz.ini.xlsx 已经存在"_s), qPrintable(questions[0]));
+    QVERIFY2(status.contains(u"sz.ini.xlsx"_s), qPrintable(status));
+
+    // A link to a ledger file is refused whatever its ending: nothing is asked, the ledger
+    // file keeps its bytes.
+    QVERIFY(QFile::link(f.dir.filePath(u"sz.ini"_s), f.dir.filePath(u"link.csv"_s)));
+    status = exportTo(s, f.dir.filePath(u"link.csv"_s));
+    QVERIFY2(status.startsWith(u"导出失败："_s) && status.contains(u"本程序自己的文件"_s), qPrintable(status));
+
     // A folder that cannot be made: the status line tells why, nothing is left.
     writeFileBytes(f.dir.filePath(u"plain"_s), "x");
     status = exportTo(s, f.dir.filePath(u"plain/导出.xlsx"_s));

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void gbkRoundTripAndRefusal();
     void gbkStraightToUtf8();
     void replaceFileKeepsOldFileOnFailure();
+    void readOnlyFileIsNotReplaced();
     void replaceFileCreatesFolder();
     void shortWritesNeverReplaceAFile();
     void readingRefusesWhatIsNoFile();
@@ -61,6 +62,8 @@ void TestBase::numericValue_data()
     QTest::newRow("sign only") << u"-"_s << 0.0;
     QTest::newRow("full-width digits") << u"１２３"_s << 0.0;
     QTest::newRow("leading point") << u".5"_s << 0.5;
+    QTest::newRow("plus minus") << u"+-5"_s << 0.0;
+    QTest::newRow("plus minus, exponent") << u"+-1e3"_s << 0.0;
 }
 
 void TestBase::numericValue()
@@ -90,6 +93,12 @@ void TestBase::amountFromLine_data()
     QTest::newRow("far above range") << u"99999999999999999999999"_s << 0;
     QTest::newRow("rounds out of range") << u"2147483647.5"_s << 0;
     QTest::newRow("many leading zeros") << u"00000000000000000000005"_s << 5;
+    // One sign only: a plus before a minus is no number.
+    QTest::newRow("plus minus") << u"+-5"_s << 0;
+    QTest::newRow("plus minus, min") << u"+-2147483648"_s << 0;
+    QTest::newRow("plus minus, exponent") << u"+-1e3"_s << 0;
+    QTest::newRow("plus plus") << u"++5"_s << 0;
+    QTest::newRow("plus, exponent") << u"+1e3"_s << 1000;
 }
 
 void TestBase::amountFromLine()
@@ -212,6 +221,30 @@ void TestBase::gbkStraightToUtf8()
                 QFAIL(qPrintable(u"pair %1 %2"_s.arg(lead, 0, 16).arg(trail, 0, 16)));
         }
     }
+}
+
+// A file nobody may write is not replaced through its writable folder, also for the
+// superuser, and the reason says it is read-only; a link to it is no way around that.
+void TestBase::readOnlyFileIsNotReplaced()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sz.ini"_s);
+    writeFileBytes(path, "old ledger\r\n");
+    QVERIFY(QFile::link(path, dir.filePath(u"link.ini"_s)));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    for (const QString& name : {path, dir.filePath(u"link.ini"_s)}) {
+        const std::optional<QString> error = replaceFile(name, "new\r\n");
+        QVERIFY(error);
+        QVERIFY2(error->contains(u"只读"_s) && error->contains(u"sz.ini"_s), qPrintable(*error));
+    }
+    QCOMPARE(fileBytes(path), QByteArray("old ledger\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+
+    // Once it may be written again, it is replaced and keeps its mode.
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QCOMPARE(replaceFile(path, "new\r\n"), std::nullopt);
+    QCOMPARE(fileBytes(path), QByteArray("new\r\n"));
+    QCOMPARE(QFileInfo(path).permissions() & (QFile::WriteOwner | QFile::WriteOther), QFile::WriteOwner);
 }
 
 void TestBase::replaceFileKeepsOldFileOnFailure()

@@ -566,8 +566,11 @@ void TestRecordEditor::fullTable()
     QCOMPARE(fullMessage, refused);
     if (refused)
         QVERIFY(!out.stored);
-    if (ops.isEmpty()) // the start shows the last record of a full table
+    if (ops.isEmpty()) { // the start shows the last record of a full table, and says so in red
         QCOMPARE(out.show, fieldsOf(t.record(position)));
+        QVERIFY(out.warning);
+        QVERIFY(out.hint && out.hint->contains(u"存满"_s));
+    }
 }
 
 // Through the real files: a save that fails keeps the record in memory, the next save

@@ -153,6 +153,36 @@ private Q_SLOTS:
 
     // Text, dates and amounts through the real fields; typing alone searches after a
     // pause; a header click sorts.
+    // The list shows fields as the entry screens do: a tab and a CR as a space, a byte
+    // that is no text as the replacement mark. A year bound covers its real days only.
+    void textsAndYearBoundsAsShown()
+    {
+        ProgramFixture f(QDate(2008, 3, 12));
+        writeFileBytes(f.dir.filePath(u"sz.ini"_s), "20080000\r\n1\r\nK\r\nzero\r\n"
+                                                    "20080101\r\n2\r\nK\tX\r\na\rb\xFF\r\n"
+                                                    "20081231\r\n4\r\nK\r\nlast\r\n"
+                                                    "20089999\r\n8\r\nK\r\nnine\r\n\r\n");
+        f.startAndLogIn();
+        f.program->openFinder(SideChoice::Both);
+        FinderWindow* finder = f.program->finderWindow();
+        for (const QString& field : {u"FindFrom"_s, u"FindTo"_s}) {
+            auto* edit = control<QLineEdit>(finder, field);
+            typeText(edit, u"2008"_s);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        QAbstractItemModel* list = control<QTableView>(finder, u"FindList"_s)->model();
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(list->index(0, 0).data().toString(), u"20080101"_s);
+        QCOMPARE(list->index(0, 3).data().toString(), u"K X"_s);
+        QCOMPARE(list->index(0, 4).data().toString(), u"a b\uFFFD"_s);
+        QCOMPARE(list->index(1, 0).data().toString(), u"20081231"_s);
+        // A word is found in a field that holds a tab.
+        auto* words = control<QLineEdit>(finder, u"FindText"_s);
+        typeText(words, u"x"_s);
+        QTest::keyClick(words, Qt::Key_Return);
+        QCOMPARE(list->rowCount(), 1);
+    }
+
     void searchesThroughTheFields()
     {
         Fixture f;

@@ -194,7 +194,7 @@ private Q_SLOTS:
         const RecordQuery march = *parseSearch(fields({}, u"200503"_s, u"200503"_s)).query;
         const RecordQuery yearZero = *parseSearch(fields({}, u"0000"_s, u"0000"_s)).query;
         QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1, 2}));
-        expense.replace(2, dated("00000000"), 9);
+        expense.replace(2, dated("00000101"), 9);
         texts.forget(Side::Expense, 2);
         expense.append(dated("20050331"), 9);
         QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1, 5}));

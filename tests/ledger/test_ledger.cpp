@@ -72,6 +72,7 @@ private Q_SLOTS:
     void utf8FileIsReadAndWrittenBackAsGbk();
     void utf8OnlyWhenSure_data();
     void utf8OnlyWhenSure();
+    void loneLineFeedsInACrLfFile();
 };
 
 void TestLedger::recordCount_data()
@@ -285,6 +286,9 @@ void TestLedger::unreadRecordsKeepTheirBytes_data()
     row("fraction", "12.5", 12);
     row("beyond 32 bits", "2147483648", 0);
     row("spaces around", " 12 ", 12);
+    row("plus minus", "+-5", 0);
+    row("plus minus, min", "+-2147483648", 0);
+    row("plus minus, exponent", "+-1e3", 0);
     QTest::newRow("lone lead byte") << QByteArray("d\r\n5\r\nK\r\nab\x81\r\n\r\n")
                                     << QByteArray("d\r\n5\r\nK\r\nab\x81\r\n") << 5;
     QTest::newRow("field beyond 32767 characters") << QByteArray("d\r\n5\r\nK\r\n" + longText + "\r\n\r\n")
@@ -424,6 +428,57 @@ void TestLedger::utf8OnlyWhenSure()
     QVERIFY(!saveCategories(dir.path(), Side::Income, out.store.categories(Side::Income),
                             out.store.categorySource(Side::Income)));
     QCOMPARE(fileBytes(dir.filePath(u"szlb.ini"_s)), utf8 ? gbkBytes(category + u"\r\n\r\n"_s) : file);
+}
+
+// In a file that holds any CR LF, only CR LF ends a line: every reader of the lines (the
+// record table with its sixteen-byte search, its wide records, the categories) keeps a
+// lone LF in its field, wherever it stands, and the save writes it back as read.
+void TestLedger::loneLineFeedsInACrLfFile()
+{
+    // The plain splitter of the file's rule, to compare with.
+    const auto fieldsOf = [](const QByteArray& bytes) {
+        QList<QByteArray> lines = bytes.split('\n');
+        QList<QByteArray> fields{QByteArray()};
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            fields.last() += lines[i];
+            if (i + 1 < lines.size()) {
+                if (fields.last().endsWith('\r')) {
+                    fields.last().chop(1);
+                    fields.append(QByteArray());
+                } else {
+                    fields.last() += '\n';
+                }
+            }
+        }
+        return fields;
+    };
+    QByteArray file;
+    for (int i = 0; i < 40; ++i) {
+        // Line feeds at every offset of a sixteen-byte block, also first in a field.
+        const QByteArray description = QByteArray(i % 17, 'd') + '\n' + QByteArray(i % 5, 'e') + (i % 3 ? "\n" : "");
+        file += "2005010" + QByteArray::number(i % 10) + "\r\n" + QByteArray::number(i) + "\r\n" +
+                (i % 4 ? "K" : "\nK") + "\r\n" + description + "\r\n";
+    }
+    file += "20050101\r\n7\r\nK\r\n" + QByteArray(70000, 'x') + "\ny\r\n\r\n"; // a wide record
+    const QList<QByteArray> fields = fieldsOf(file);
+    const RecordTable table = RecordTable::fromFileBytes(file);
+    QCOMPARE(table.count(), 41);
+    qint64 total = 0;
+    for (int r = 0; r < table.count(); ++r) {
+        for (int k = 0; k < kRecordLines; ++k)
+            QCOMPARE(table.lineBytes(r, RecordField(k)).toByteArray(), fields[r * kRecordLines + k]);
+        total += table.amount(r);
+    }
+    QCOMPARE(table.total(), total);
+    QCOMPARE(total, 39 * 40 / 2 + 7);
+    QCOMPARE(table.description(40).right(2), u"\ny"_s);
+    QCOMPARE(table.fileBytes(), file);
+
+    // Categories alike; a file without any CR LF still splits at LF.
+    const CategorySource categories = parseCategoryBytes("K1\nK2\r\nK3\r\n\r\n");
+    QCOMPARE(categories.texts, (QStringList{u"K1\nK2"_s, u"K3"_s}));
+    QCOMPARE(parseCategoryBytes("K1\nK2\n\n").texts, (QStringList{u"K1"_s, u"K2"_s}));
+    QCOMPARE(RecordTable::fromFileBytes("d\n5\nK\nS\nd\n6\nK\nS\n\n").total(), 11);
 }
 
 QTEST_GUILESS_MAIN(TestLedger)

@@ -5,6 +5,7 @@
 #include "reports/category_sums.h"
 #include "reports/period_report.h"
 #include "reports/record_export.h"
+#include "reports/report_file.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -117,6 +118,9 @@ private Q_SLOTS:
     void failedExportsLeaveNothing();
     void reportRecords();
     void categorySums();
+    void textsAsShown();
+    void chosenNamesOfTheInstallation();
+    void leftoversOfAKilledExport();
 };
 
 void TestExport::formulaGuardAndNames()
@@ -446,6 +450,103 @@ void TestExport::categorySums()
     QCOMPARE(shareText(1, 3), u"33.3%"_s);
     QCOMPARE(shareText(5, 0), QString());
     QCOMPARE(shareText(5, -10), QString());
+    QCOMPARE(shareText(-1, 100000), u"0.0%"_s);
+    QCOMPARE(shareText(-1, 10), u"-10.0%"_s);
+
+    // A real category named 其他 among the bars: the lumped rest is named as the sum it is.
+    QList<Line> withOther = many;
+    withOther[0].category = u"其他"_s;
+    const RecordTable table = tableOf(withOther);
+    std::vector<int> positions(size_t(table.count()));
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = int(i);
+    const CategorySplit split = categorySplit(table, positions);
+    QCOMPARE(split.rows.front().category, u"其他"_s);
+    QCOMPARE(split.rows.back().category, u"其他（合计）"_s);
+    QCOMPARE(split.rows.back().sum, 89 + 88);
+}
+
+// Texts as the person sees them elsewhere: a byte that is no text (0xFF) is the
+// replacement mark in CSV and xlsx, and a literal _xHHHH_ shows as typed in a cell.
+void TestExport::textsAsShown()
+{
+    LedgerStore store;
+    store.table(Side::Income) =
+        RecordTable::fromFileBytes("20050101\r\n5\r\nK\xFF\r\n_x0041_ and _x00e9_ and _xZZ_\r\n\r\n");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(u"a.csv"_s);
+    QCOMPARE(exportRecords(csv, store, allPositions(store)), std::nullopt);
+    QCOMPARE(fileBytes(csv), QByteArray("\xEF\xBB\xBF日期,收支,金额,类别,说明\r\n"
+                                        "20050101,收入,5,K\uFFFD,_x0041_ and _x00e9_ and _xZZ_\r\n"));
+    const QString xlsx = dir.filePath(u"a.xlsx"_s);
+    QCOMPARE(exportRecords(xlsx, store, allPositions(store)), std::nullopt);
+    const QString sheet = zipEntry(xlsx, u"xl/worksheets/sheet1.xml"_s);
+    QVERIFY2(cell(sheet, u"C2"_s).contains(u"<t>K\uFFFD</t>"_s), qPrintable(cell(sheet, u"C2"_s)));
+    QVERIFY2(cell(sheet, u"D2"_s).contains(u"<t>_x005F_x0041_ and _x005F_x00e9_ and _xZZ_</t>"_s),
+             qPrintable(cell(sheet, u"D2"_s)));
+}
+
+// Where an export may write: a name that is, or leads by a link or "..", to one of the
+// installation's own files or folders is refused; what it really writes is named.
+void TestExport::chosenNamesOfTheInstallation()
+{
+    QTemporaryDir install;
+    QTemporaryDir elsewhere;
+    const QDir p(install.path());
+    const QString programFile = p.filePath(u"tallumo"_s);
+    writeFileBytes(p.filePath(u"sz.ini"_s), "\r\n");
+    writeFileBytes(programFile, "program");
+    QVERIFY(QDir().mkpath(p.filePath(u"user/user3"_s)));
+    const QDir e(elsewhere.path());
+    QVERIFY(QFile::link(p.filePath(u"sz.ini"_s), e.filePath(u"link.csv"_s)));
+    QVERIFY(QFile::link(p.filePath(u"user/user3"_s), e.filePath(u"account"_s)));
+    QVERIFY(QFile::link(e.filePath(u"real.csv"_s), e.filePath(u"other.csv"_s)));
+    const struct
+    {
+        QString path;
+        bool refused;
+        QString written;
+    } cases[] = {
+        {e.filePath(u"link.csv"_s), true, {}},
+        {e.filePath(u"account/x.xlsx"_s), true, {}},
+        {p.filePath(u"user/user3/../x.xlsx"_s), true, {}},
+        {p.filePath(u"backup/x.xlsx"_s), true, {}},
+        {p.filePath(u"SZ.INI"_s), true, {}},
+        {programFile, true, {}},
+        {install.path(), true, {}},
+        {e.filePath(u"account/../../"_s) + QFileInfo(install.path()).fileName() + u"/表.xlsx"_s, false,
+         p.filePath(u"表.xlsx"_s)},
+        {p.filePath(exportPathFor(u"sz.ini"_s)), false, p.filePath(u"sz.ini.xlsx"_s)},
+        {e.filePath(u"other.csv"_s), false, e.filePath(u"real.csv"_s)},
+    };
+    for (const auto& c : cases) {
+        const ReportTarget target = chosenFileTarget(install.path(), programFile, c.path);
+        QVERIFY2(target.refusal.has_value() == c.refused, qPrintable(c.path));
+        if (!c.refused)
+            QCOMPARE(target.path, QFileInfo(c.written).absoluteFilePath());
+    }
+}
+
+// A killed export leaves its hidden save files beside the target; the next export into
+// that folder removes them (and nothing else), and no export needs the system's
+// temporary folder.
+void TestExport::leftoversOfAKilledExport()
+{
+    const LedgerStore store = fixtureStore();
+    QTemporaryDir dir;
+    const QStringList leftovers{u".a.xlsx.tallumo-save-a1B2c3"_s, u".b.CSV.tallumo-save-zzzzzz"_s};
+    const QStringList kept{u".sz.ini.tallumo-save-a1B2c3"_s, u".a.xlsx.tallumo-save-a1B2c"_s,
+                           u".a.xlsx.tallumo-save-a1B2c3d"_s, u"a.xlsx.tallumo-save-a1B2c3"_s, u"mine.xlsx"_s};
+    for (const QString& name : leftovers + kept)
+        writeFileBytes(dir.filePath(name), "x");
+    qputenv("TMPDIR", dir.filePath(u"no such folder"_s).toUtf8());
+    const std::optional<QString> error = exportRecords(dir.filePath(u"new.xlsx"_s), store, allPositions(store));
+    qunsetenv("TMPDIR");
+    QCOMPARE(error, std::nullopt);
+    QStringList expected = kept;
+    expected.append(u"new.xlsx"_s);
+    expected.sort(Qt::CaseInsensitive);
+    QCOMPARE(dirEntries(dir.path()), expected);
 }
 
 QTEST_MAIN(TestExport)

@@ -510,6 +510,12 @@ void TestReports::failedSavesLeaveTheFileAlone()
     }
     QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
     QVERIFY(!QFileInfo::exists(dir.filePath(u"new.txt"_s)));
+
+    // A report file made read-only is not written to, also by the superuser.
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const std::optional<QString> readOnly = appendReport(dir.path(), QString(), u"r.txt"_s, u"more"_s);
+    QVERIFY(readOnly && readOnly->contains(u"只读"_s));
+    QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestReports)

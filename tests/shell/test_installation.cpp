@@ -47,6 +47,7 @@ private Q_SLOTS:
     void oddFilesAreNamed();
     void oneCopyPerInstallation();
     void lockOfACrashedCopyIsTakenOver();
+    void lockCoversLedgerFoldersReachedThroughLinks();
 };
 
 void TestInstallation::freshInstallation()
@@ -252,6 +253,47 @@ void TestInstallation::lockOfACrashedCopyIsTakenOver()
     ::close(ready[0]);
     ::close(ready[1]);
     QCOMPARE(next.acquire(), InstanceLock::State::Held);
+}
+
+// Two installations that share a ledger file or an account folder through a link cannot
+// both run, whichever starts first; the refusal names the shared folder.
+void TestInstallation::lockCoversLedgerFoldersReachedThroughLinks()
+{
+    QTemporaryDir a;
+    QTemporaryDir b;
+    ensureInstallation(a.path(), u"pw"_s);
+    ensureInstallation(b.path(), u"pw"_s);
+    const QString shared = QDir(b.path()).filePath(u"sz.ini"_s);
+    QVERIFY(QFile::remove(QDir(a.path()).filePath(u"sz.ini"_s)));
+    QVERIFY(QFile::link(shared, QDir(a.path()).filePath(u"sz.ini"_s)));
+    for (bool bFirst : {true, false}) {
+        std::optional<InstanceLock> first(std::in_place, bFirst ? b.path() : a.path());
+        QCOMPARE(first->acquire(), InstanceLock::State::Held);
+        InstanceLock second(bFirst ? a.path() : b.path());
+        QCOMPARE(second.acquire(), InstanceLock::State::Busy);
+        QCOMPARE(second.ownerPid(), QCoreApplication::applicationPid());
+        if (bFirst)
+            QCOMPARE(second.sharedFolder(), QFileInfo(b.path()).canonicalFilePath());
+        first.reset();
+        QCOMPARE(second.acquire(), InstanceLock::State::Held);
+    }
+
+    // An account folder reached through a link.
+    QTemporaryDir c;
+    ensureInstallation(c.path(), u"pw"_s);
+    const QString account = QDir(c.path()).filePath(u"user/user4"_s);
+    QVERIFY(QDir(account).removeRecursively());
+    QVERIFY(QFile::link(QDir(b.path()).filePath(u"user/user4"_s), account));
+    InstanceLock ofB(b.path());
+    QCOMPARE(ofB.acquire(), InstanceLock::State::Held);
+    InstanceLock ofC(c.path());
+    QCOMPARE(ofC.acquire(), InstanceLock::State::Busy);
+
+    // Installations that share nothing each run.
+    QTemporaryDir d;
+    ensureInstallation(d.path(), u"pw"_s);
+    InstanceLock ofD(d.path());
+    QCOMPARE(ofD.acquire(), InstanceLock::State::Held);
 }
 
 QTEST_GUILESS_MAIN(TestInstallation)

@@ -1,8 +1,11 @@
 // Every drawn picture has its logical size at ratio 1 and 2, is backed by size * ratio
 // device pixels, and actually carries a drawing.
 #include "ui/image_store.h"
+#include "ui/look.h"
 
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 
@@ -62,6 +65,16 @@ class TestArt : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Qt's own dialogs and buttons read in Chinese whatever the locale (the tests run in C).
+    void standardTextsInChinese()
+    {
+        QVERIFY(loadQtChinese(*qApp));
+        QVERIFY(loadQtChinese(*qApp)); // once is enough; a second call changes nothing
+        QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"取消"_s);
+        QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text(), u"是(&Y)"_s);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"查找范围："_s);
+    }
     void everyPicture_data()
     {
         QTest::addColumn<int>("index");
