@@ -4,6 +4,8 @@
 #include "base/gbk.h"
 #include "reports/xlsx_workbook.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
