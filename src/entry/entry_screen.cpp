@@ -289,6 +289,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     // out and only a pick from the list (mouse, arrow keys) writes the category hint.
     disconnect(m_category->lineEdit(), &QLineEdit::editingFinished, m_category, nullptr);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+    setCloseButton(m_closeButton);
     connect(m_todayButton, &PictureButton::clicked, this, [this] {
         m_date->setFocus();
         fillToday();
