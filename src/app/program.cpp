@@ -351,6 +351,11 @@ void Program::comeForward()
     // The desktop may have put the window away (show desktop, a minimising key).
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->showInFront();
+    // A message waiting for its OK stays in front of the window it blocks.
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 void Program::openCategoryEditor(Side side)

@@ -6,6 +6,7 @@
 #include "shell/mini_window.h"
 #include "shell/running_copy.h"
 
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,14 @@ void TestRunningCopy::secondStartRestoresTheMainWindowFromTheStrip()
     QVERIFY(!(main->windowState() & Qt::WindowMinimized));
     QVERIFY(main->isVisible());
     QVERIFY(f.messages.isEmpty());
+
+    // A message waiting for its OK stays in front of the window it blocks.
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QCOMPARE(secondStart(f.dir.path()).first, 0);
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
 }
 
 void TestRunningCopy::secondStartBeforeTheLoginShowsTheLoginScreen()
