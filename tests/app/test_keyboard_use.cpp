@@ -6,6 +6,7 @@
 #include "accounts/account_file.h"
 #include "categories/category_editor_window.h"
 #include "finder/finder_window.h"
+#include "reports/category_chart_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/report_window.h"
 #include "reports/statistics_screen.h"
@@ -248,6 +249,18 @@ void TestKeyboardUse::escapeClosesEachScreen()
     QVERIFY(activate(curve));
     QTest::keyClick(curve, Qt::Key_Escape);
     QTRY_VERIFY(curve.isNull());
+
+    // The category chart, opened by Space on its button, closes as by its frame's button.
+    p.openStatisticsScreen();
+    QVERIFY(activate(p.statisticsScreen()));
+    control(p.statisticsScreen(), u"Picture7"_s)->setFocus(Qt::TabFocusReason);
+    Fixture::press(Qt::Key_Space);
+    QWidget* chart = p.statisticsScreen()->categoryChart();
+    QVERIFY(chart && chart->isVisible());
+    QVERIFY(activate(chart));
+    QTest::keyClick(chart, Qt::Key_Escape);
+    QVERIFY(chart->isHidden());
+    QVERIFY(p.statisticsScreen()->isVisible());
     QVERIFY(f.messages.isEmpty());
 }
 
