@@ -6,6 +6,8 @@
 #include "accounts/account_file.h"
 #include "categories/category_editor_window.h"
 #include "finder/finder_window.h"
+#include "import/import_window.h"
+#include "import/test_bills.h"
 #include "reports/category_chart_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/report_window.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTableView>
 
 namespace {
 
@@ -261,6 +264,21 @@ void TestKeyboardUse::escapeClosesEachScreen()
     QTest::keyClick(chart, Qt::Key_Escape);
     QVERIFY(chart->isHidden());
     QVERIFY(p.statisticsScreen()->isVisible());
+
+    // The import has no arrow: Esc leaves it as 取消 does, and nothing is imported.
+    const QString bill = f.dir.filePath(u"bill.csv"_s);
+    QFile billFile(bill);
+    QVERIFY(billFile.open(QIODevice::WriteOnly));
+    billFile.write(testbills::weChatText({testbills::Payment{}}).toUtf8());
+    billFile.close();
+    p.openImport(bill);
+    ImportWindow* import = p.importWindow();
+    QVERIFY(import->isVisible());
+    QCOMPARE(control<QTableView>(import, u"ImportList"_s)->model()->rowCount(), 1);
+    QVERIFY(activate(import));
+    Fixture::press(Qt::Key_Escape);
+    QVERIFY(import->isHidden());
+    QCOMPARE(f.session->store().table(Side::Expense).count(), 0);
     QVERIFY(f.messages.isEmpty());
 }
 
