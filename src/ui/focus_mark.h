@@ -7,7 +7,8 @@ class QWidget;
 
 // The keyboard focus mark of the picture buttons and click areas: a dark green rounded
 // frame with a light inner line, the colours of the focused entry fields, drawn inside
-// the control's own rectangle so that it never covers a neighbour.
+// the control's own rectangle so that it never covers a neighbour. A control too small
+// for that (a step label of 12 pixels) gets a one-pixel frame and a light green tint.
 void paintFocusMark(QPainter& painter, const QRect& area);
 
 // Whether a control shows its focus mark. It does while it has the focus, once the focus
