@@ -113,6 +113,11 @@ void TestKeyboardUse::anonymousLoginIncomeRecordAndEscape()
     QCOMPARE(focused(), control(income, u"Label4"_s));
     f.press(Qt::Key_Space);
     QCOMPARE(control<QLineEdit>(income, u"Text1"_s)->text(), u"1"_s);
+    // The record buttons take Enter as well as Space: |< shows the first record.
+    control(income, u"Command4"_s)->setFocus(Qt::TabFocusReason);
+    f.press(Qt::Key_Return);
+    QCOMPARE(control<QLabel>(income, u"Label20"_s)->text(), u"0"_s);
+    QCOMPARE(control<QLineEdit>(income, u"Text3"_s)->text(), u"年终奖"_s);
 
     f.press(Qt::Key_Escape);
     QVERIFY(income->isHidden());
