@@ -178,6 +178,9 @@ int main(int argc, char* argv[])
     QTest::mouseClick(child<QWidget>(login, u"Picture1"_s), Qt::LeftButton);
     MainWindow* main = program.mainWindow();
     shoot(main, u"main"_s);
+    // The keyboard's focus mark on a click area, after one Tab.
+    QTest::keyClick(main, Qt::Key_Tab);
+    shoot(main, u"main_focus"_s);
 
     // The income screen with a record being typed.
     QTest::mouseClick(child<QWidget>(main, u"Label2"_s), Qt::LeftButton);
@@ -187,6 +190,13 @@ int main(int argc, char* argv[])
     child<QLineEdit>(income, u"Text3"_s)->setText(u"年终奖的一部分"_s);
     QTest::mouseClick(child<QWidget>(income, u"Text1"_s), Qt::LeftButton);
     shoot(income, u"income"_s);
+    // The focus mark on a step label, then on a picture button.
+    QTest::keyClick(child<QWidget>(income, u"Text1"_s), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    shoot(income, u"income_focus_step"_s);
+    child<QWidget>(income, u"Combo1"_s)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    shoot(income, u"income_focus_button"_s);
 
     // The expense screen browsing a stored record in modify mode.
     QTest::mouseClick(child<QWidget>(main, u"Label3"_s), Qt::LeftButton);
@@ -338,7 +348,8 @@ int main(int argc, char* argv[])
     shoot(program.importWindow(), u"import_end"_s);
     QTest::mouseClick(child<QWidget>(program.importWindow(), u"ImportCancel"_s), Qt::LeftButton);
 
-    // The two boxes of a run's start and end: a second copy refused, and the question at
+    // The two boxes of a run's start and end: a second copy whose running copy does not
+    // answer (it is this very process, busy starting the second), and the question at
     // exit when a failed save fails again. Each is grabbed while it is up, then closed.
     auto shootNextBox = [](const QString& name) {
         QTimer::singleShot(300, [name] {

@@ -52,6 +52,7 @@ AccountEditorWindow::AccountEditorWindow(AccountTable& table, CurrentAccount& ac
     m_closeButton->setToolTip(u"关闭用户管理窗口"_s);
     placeTwips(m_closeButton, 5040, 180, 345, 345);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+    setCloseButton(m_closeButton);
 }
 
 void AccountEditorWindow::giveHandCursors(const QCursor& hand)

@@ -86,6 +86,8 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     m_firstRunHint->setStyleSheet(u"color: #1f4a2a; font-size: 10px;"_s);
     placeTwips(m_firstRunHint, 660, 2000, 4360, 1335);
     m_firstRunHint->hide();
+    // The hint has only its double-click; from the keyboard, Space or Enter hides it.
+    m_firstRunHint->setKeyDoubleClicks(true);
 
     m_progressFrame = new QWidget(this);
     m_progressFrame->setObjectName(u"Picture5"_s);
@@ -108,6 +110,12 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     m_nameField->installEventFilter(this);
     m_passwordField->installEventFilter(this);
     connect(m_nameField, &QLineEdit::returnPressed, m_passwordField, [this] { m_passwordField->setFocus(); });
+    connect(m_passwordField, &QLineEdit::returnPressed, this, &LoginScreen::passwordEntered);
+    // Tab goes through the fields, then the buttons left to right, then the hint labels.
+    // The check disables the fields at a match: the focus then moves on to the next
+    // control, which is the login button the check has just made usable.
+    chainTabOrder({m_nameField, m_passwordField, m_anonymousButton, m_userButton, hintButton, exitButton, m_nameHint,
+                   m_passwordHint, m_firstRunHint});
     connect(m_nameHint, &ClickLabel::clicked, this, [this] {
         m_nameField->setText(kAnonymousName);
         m_nameHint->setText(u"ok"_s);
@@ -155,11 +163,24 @@ void LoginScreen::PANDR()
 {
     ::PANDR(m_nameField->text(), m_passwordField->text(), m_accounts, m_anonymousPassword, m_view, m_account);
     m_account.nameField = m_nameField->text();
+    // The buttons before the fields, so that the focus leaving a field as it is disabled
+    // finds the login button ready.
     m_anonymousButton->setVisible(m_view.anonymousButtonVisible);
-    m_nameField->setEnabled(m_view.fieldsEnabled);
-    m_passwordField->setEnabled(m_view.fieldsEnabled);
     if (m_view.userLoginEnabled)
         m_userButton->setEnabled(true);
+    m_nameField->setEnabled(m_view.fieldsEnabled);
+    m_passwordField->setEnabled(m_view.fieldsEnabled);
+}
+
+void LoginScreen::passwordEntered()
+{
+    // Enter can come before the release of the last key typed, which runs the check:
+    // the check runs here too, and the login goes ahead when it allows one now.
+    passwordReleased();
+    if (m_account.slotNumber != kNoSlot && m_userButton->isEnabled())
+        m_userButton->click();
+    else if (m_view.anonymousButtonVisible)
+        m_anonymousButton->click();
 }
 
 void LoginScreen::setProgress(qint64 done, qint64 total)

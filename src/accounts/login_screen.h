@@ -36,6 +36,8 @@ protected:
 private:
     void nameReleased();
     void passwordReleased();
+    // Enter in the password field: logs in when the check allows a login.
+    void passwordEntered();
 
     const AccountTable& m_accounts;
     CurrentAccount& m_account;

@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
     Program program(session);
     QObject::connect(&program, &Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!program.start())
-        return 1;
+        return program.handedOver() ? 0 : 1;
 
     // For start-up timing: TALLUMO_QUIT_AFTER_SHOWN=1 ends the run as soon as the login
     // screen has been painted for the first time.

@@ -16,6 +16,7 @@
 #include "shell/main_window.h"
 #include "shell/mini_window.h"
 #include "shell/program_group.h"
+#include "shell/running_copy.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
 
@@ -35,6 +36,9 @@ namespace {
 // The work that waits for the main window's first paint is done this many milliseconds
 // after the window opened at the latest, also when the window is never painted.
 constexpr int kAfterFirstPaintLatest = 2000;
+// How long a second start waits for the running copy to come to the front before it
+// says that the program runs and ends.
+constexpr int kComeForwardWait = 5000;
 } // namespace
 
 Program::Program(Session& session) : m_session(session) {}
@@ -47,10 +51,18 @@ Program::~Program()
 bool Program::start()
 {
     if (auto refusal = m_session.claimInstallation()) {
-        showMessage(*refusal);
+        // A copy that answers on this installation's socket holds it: it comes to the
+        // front instead. The message is for a copy that cannot be reached.
+        if (askRunningCopyForward(m_session.programDir(), kComeForwardWait))
+            m_handedOver = true;
+        else
+            showMessage(*refusal);
         end();
         return false;
     }
+    auto* listener = new RunningCopyListener(m_session.programDir(), this);
+    connect(listener, &RunningCopyListener::comeForwardAsked, this, &Program::comeForward);
+    listener->listen();
     const SetupReport setup = ensureInstallation(m_session.programDir(), m_session.settings().anonymousPassword);
     if (setup.error) {
         showMessage(u"程序目录中缺少的文件无法创建，记账内容将无法保存。\n\n%1"_s.arg(*setup.error));
@@ -324,6 +336,26 @@ void Program::restoreFromMini()
 {
     miniWindow()->hide();
     mainWindow()->showInFront();
+}
+
+void Program::comeForward()
+{
+    if (m_loading)
+        return; // the main window comes up by itself when the ledger is read
+    SkinnedWindow* window = loginScreen();
+    if (m_mainOpened) {
+        if (m_mini && m_mini->isVisible())
+            restoreFromMini();
+        window = mainWindow();
+    }
+    // The desktop may have put the window away (show desktop, a minimising key).
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->showInFront();
+    // A message waiting for its OK stays in front of the window it blocks.
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 void Program::openCategoryEditor(Side side)

@@ -35,10 +35,18 @@ public:
     ~Program() override;
 
     // Claims the installation for this run, sets up what is missing of it and shows the
-    // login screen. When the run may not go on (another copy runs, or a file of the
-    // installation must not be read) the person is told, the program ends, and this
-    // returns false; nothing has been written then.
+    // login screen. When another copy runs on the installation, that copy is asked to
+    // come to the front and this run ends. When the run may not go on otherwise (the
+    // running copy does not answer, or a file of the installation must not be read) the
+    // person is told and the program ends. Both return false; nothing has been written
+    // then.
     bool start();
+    // After start() returned false: the running copy came to the front in this run's
+    // place, so nothing went wrong.
+    bool handedOver() const { return m_handedOver; }
+    // What a later start asks of the copy that runs: its main window comes to the front,
+    // back from the mini window if it was there; before the login, the login screen.
+    void comeForward();
 
     Session& session() { return m_session; }
     const ImageStore& images() const { return m_images; }
@@ -163,4 +171,5 @@ private:
     bool m_preparing = false; // prepareHiddenWindows is creating windows
     bool m_loading = false;
     bool m_ending = false;
+    bool m_handedOver = false;
 };

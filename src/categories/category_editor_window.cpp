@@ -52,6 +52,7 @@ CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::Sav
     m_closeButton->setToolTip(u"关闭类别修改窗口"_s);
     placeTwips(m_closeButton, 5040, 180, 345, 345);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+    setCloseButton(m_closeButton);
 
     // Both lists start in add mode at their counts.
     for (ListView& v : m_lists)

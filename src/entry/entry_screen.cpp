@@ -254,6 +254,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
         auto* button = new QPushButton(QString::fromUtf16(navCaptions[i]), this);
         button->setObjectName(l.navigationNames[i]);
         button->setToolTip(QString::fromUtf16(navTips[i]));
+        button->setAutoDefault(true); // Enter on the focused button presses it, as Space does
         placeTwips(button, navLefts[i], 2835, 375, 255);
         connect(button, &QPushButton::clicked, this, [this, op = navigation[i]] { apply(op()); });
     }
@@ -289,6 +290,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     // out and only a pick from the list (mouse, arrow keys) writes the category hint.
     disconnect(m_category->lineEdit(), &QLineEdit::editingFinished, m_category, nullptr);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+    setCloseButton(m_closeButton);
     connect(m_todayButton, &PictureButton::clicked, this, [this] {
         m_date->setFocus();
         fillToday();

@@ -164,6 +164,7 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
     connect(m_list, &QAbstractItemView::doubleClicked, this, &FinderWindow::chooseRow);
     m_list->installEventFilter(this);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+    setCloseButton(m_closeButton);
 }
 
 void FinderWindow::exportMatches()
@@ -298,15 +299,6 @@ void FinderWindow::showEvent(QShowEvent* event)
     SkinnedWindow::showEvent(event);
     if (m_stale)
         search();
-}
-
-void FinderWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        hide();
-        return;
-    }
-    SkinnedWindow::keyPressEvent(event);
 }
 
 bool FinderWindow::eventFilter(QObject* watched, QEvent* event)

@@ -253,6 +253,8 @@ ImportWindow::ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSid
                           images.designSource(DesignPicture::CancelImportPressed));
     placeTwips(m_cancel, 670 * 15, 430 * 15, 64 * 15, 22 * 15);
     connect(m_cancel, &PictureButton::clicked, this, &ImportWindow::cancel);
+    // The window has no arrow: Esc leaves it as 取消 does, writing nothing.
+    setCloseButton(m_cancel);
 
     refreshStatus();
 }

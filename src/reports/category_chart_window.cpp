@@ -1,6 +1,7 @@
 #include "reports/category_chart_window.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -172,4 +173,13 @@ void CategoryChartWindow::paintEvent(QPaintEvent*)
         }
         top += panelHeight(split) + kPanelGap;
     }
+}
+
+void CategoryChartWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -27,6 +27,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Esc closes the window, as the close button of its frame does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Bar

@@ -3,6 +3,7 @@
 #include "ui/skinned_window.h"
 #include "ui/twips.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -149,6 +150,15 @@ void MonthCurveWindow::closeEvent(QCloseEvent* event)
 {
     Q_EMIT closing();
     QWidget::closeEvent(event);
+}
+
+void MonthCurveWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MonthCurveWindow::DrawMonthCurve(const LedgerStore& store, const QString& currentMonth, const QString& todayText)

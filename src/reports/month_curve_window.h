@@ -47,6 +47,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the window, as the close button of its frame does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CurveArea* m_area;

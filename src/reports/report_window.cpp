@@ -48,6 +48,7 @@ ReportWindow::ReportWindow(const QString& programDir, const QString& programFile
     close->setPictures(images.designSource(DesignPicture::CloseArrow));
     placeTwips(close, 5040, 180, 345, 345);
     connect(close, &PictureButton::clicked, this, &QWidget::hide);
+    setCloseButton(close);
 }
 
 void ReportWindow::showReport(const QString& text)

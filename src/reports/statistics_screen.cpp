@@ -119,6 +119,7 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     close->setPictures(images.designSource(DesignPicture::CloseArrow));
     placeTwips(close, 5040, 180, 345, 345);
     connect(close, &PictureButton::clicked, this, &QWidget::hide);
+    setCloseButton(close);
     m_buttons.append(close);
 
     // Beyond the defined controls, in the free space of the title band: the export and

@@ -47,6 +47,7 @@ HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610
     m_closeButton->setToolTip(u"关闭帮助窗口"_s);
     placeTwips(m_closeButton, 5040, 180, 345, 345);
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+    setCloseButton(m_closeButton);
 }
 
 void HelpWindow::giveHandCursors(const QCursor& hand)

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -22,23 +23,30 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
         double left, top, width, height;
         const char16_t* tip;
         void (MainWindow::*signal)();
+        const char16_t* key;
     };
     static const Area areas[] = {
-        {u"Label2", 360, 920, 1215, 975, u"点击这里对每日的收入情况进行添加和修改", &MainWindow::incomeClicked},
-        {u"Label3", 1680, 920, 1215, 975, u"点击这里对每日的支出情况进行添加和修改", &MainWindow::expenseClicked},
+        {u"Label2", 360, 920, 1215, 975, u"点击这里对每日的收入情况进行添加和修改", &MainWindow::incomeClicked, u"1"},
+        {u"Label3", 1680, 920, 1215, 975, u"点击这里对每日的支出情况进行添加和修改", &MainWindow::expenseClicked, u"2"},
         {u"Label4", 360, 1920, 1215, 975, u"点击这里的收入、支出、债权债务等情况进行统计",
-         &MainWindow::statisticsClicked},
-        {u"Label5", 1680, 1920, 1215, 975, u"点击这里查看当前月份数据曲线", &MainWindow::monthCurveClicked},
-        {u"Label6", 2985, 870, 765, 640, u"点击这里完成新用户密码的添加修改", &MainWindow::accountClicked},
-        {u"Label7", 3000, 1557, 765, 645, u"点击这里查看软件的使用说明", &MainWindow::helpClicked},
-        {u"Label8", 3000, 2250, 765, 640, u"点击这里将退出这个软件", &MainWindow::exitClicked},
+         &MainWindow::statisticsClicked, u"3"},
+        {u"Label5", 1680, 1920, 1215, 975, u"点击这里查看当前月份数据曲线", &MainWindow::monthCurveClicked, u"4"},
+        {u"Label6", 2985, 870, 765, 640, u"点击这里完成新用户密码的添加修改", &MainWindow::accountClicked, u"5"},
+        {u"Label7", 3000, 1557, 765, 645, u"点击这里查看软件的使用说明", &MainWindow::helpClicked, u"F1"},
+        {u"Label8", 3000, 2250, 765, 640, u"点击这里将退出这个软件", &MainWindow::exitClicked, u"Ctrl+Q"},
     };
     for (const Area& a : areas) {
         auto* label = new ClickLabel(QString::fromUtf16(a.name), QString(), this);
-        label->setToolTip(QString::fromUtf16(a.tip));
         placeTwips(label, a.left, a.top, a.width, a.height);
         connect(label, &ClickLabel::clicked, this, a.signal);
         m_clickAreas.append(label);
+        // Each area has a key of its own in this window, which its tool tip names.
+        const QKeySequence key(QString::fromUtf16(a.key));
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setObjectName(label->objectName() + u"Key"_s);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, a.signal);
+        label->setToolTip(u"%1（快捷键：%2）"_s.arg(QString::fromUtf16(a.tip), key.toString(QKeySequence::NativeText)));
     }
 
     m_miniButton = new PictureButton(u"Picture1"_s, this);

@@ -1,12 +1,15 @@
 #include "ui/click_label.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 ClickLabel::ClickLabel(const QString& objectName, const QString& caption, QWidget* parent) : QLabel(caption, parent)
 {
     setObjectName(objectName);
     setAttribute(Qt::WA_TranslucentBackground);
     setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* event)
@@ -38,4 +41,44 @@ void ClickLabel::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QLabel::mouseDoubleClickEvent(event);
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Held down, the key acts once.
+        if (!event->isAutoRepeat()) {
+            if (m_keyDoubleClicks)
+                Q_EMIT doubleClicked();
+            else
+                Q_EMIT clicked();
+        }
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickLabel::focusInEvent(QFocusEvent* event)
+{
+    m_focusMark.focusIn(event->reason());
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void ClickLabel::focusOutEvent(QFocusEvent* event)
+{
+    m_focusMark.focusOut(event->reason());
+    QLabel::focusOutEvent(event);
+    update();
+}
+
+void ClickLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (m_focusMark.shown(this)) {
+        QPainter painter(this);
+        paintFocusMark(painter, rect());
+    }
 }

@@ -1,12 +1,13 @@
 #include "ui/picture_button.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 PictureButton::PictureButton(const QString& objectName, QWidget* parent) : QAbstractButton(parent)
 {
     setObjectName(objectName);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PictureButton::setPictures(PictureSource normal, PictureSource pressed)
@@ -87,6 +88,30 @@ void PictureButton::mouseDoubleClickEvent(QMouseEvent* event)
     QAbstractButton::mouseDoubleClickEvent(event);
 }
 
+void PictureButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Held down, Enter clicks once.
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void PictureButton::focusInEvent(QFocusEvent* event)
+{
+    m_focusMark.focusIn(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void PictureButton::focusOutEvent(QFocusEvent* event)
+{
+    m_focusMark.focusOut(event->reason());
+    QAbstractButton::focusOutEvent(event);
+}
+
 void PictureButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -98,4 +123,6 @@ void PictureButton::paintEvent(QPaintEvent*)
         // A disabled button is shown faded.
         painter.fillRect(rect(), QColor(255, 255, 255, 120));
     }
+    if (m_focusMark.shown(this))
+        paintFocusMark(painter, rect());
 }

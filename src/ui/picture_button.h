@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/focus_mark.h"
 #include "ui/image_store.h"
 
 #include <QAbstractButton>
@@ -10,6 +11,10 @@
 // button comes up, wherever the pointer is meanwhile (the button-image swap). A click
 // is a left press and release on the button. The second press of a double-click is no
 // new click: a picture button has no double-click action, so it does nothing.
+//
+// The keyboard reaches it with Tab (a mouse click leaves the focus where it was). Space
+// presses it as the mouse does, pressed picture included, and clicks at the release;
+// Enter clicks at once. While it has the focus it shows the focus mark.
 class PictureButton : public QAbstractButton
 {
     Q_OBJECT
@@ -29,6 +34,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // Draws the pictures that were given as sources and not drawn yet.
@@ -40,4 +48,5 @@ private:
     mutable QPixmap m_pressed;
     // Set by the second press of a double-click until its button comes up.
     bool m_inDoubleClick = false;
+    FocusMark m_focusMark;
 };

@@ -2,7 +2,9 @@
 
 #include "ui/twips.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -80,6 +82,30 @@ void SkinnedWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (!m_background.isNull())
         painter.drawPixmap(rect(), m_background);
+}
+
+void SkinnedWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys reach the window only when the control with the focus let them pass: a list
+    // closing its open choices or a table cancelling an edit keeps its Esc.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_closeButton &&
+        m_closeButton->isVisible() && m_closeButton->isEnabled()) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            m_closeButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void chainTabOrder(std::initializer_list<QWidget*> controls)
+{
+    QWidget* before = nullptr;
+    for (QWidget* control : controls) {
+        if (before)
+            QWidget::setTabOrder(before, control);
+        before = control;
+    }
 }
 
 void placeTwips(QWidget* control, double left, double top, double width, double height)

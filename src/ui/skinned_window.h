@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 
 // A fixed-size window without title bar or frame, drawn over a background picture.
@@ -35,13 +36,23 @@ public:
     // Shows the window modeless and puts it in front.
     void showInFront();
 
+    // The control that closes the window (its arrow). Esc, pressed anywhere in the window
+    // where the control with the focus has no use for it, presses this control, so the
+    // window closes exactly as by its arrow. A window without one keeps Esc to itself.
+    void setCloseButton(QAbstractButton* button) { m_closeButton = button; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QAbstractButton* m_closeButton = nullptr;
     PictureSource m_backgroundSource;
     QPixmap m_background;
 };
+
+// Sets the order in which Tab visits the given controls, first to last.
+void chainTabOrder(std::initializer_list<QWidget*> controls);
 
 // Puts a control at a position given in twips.
 void placeTwips(QWidget* control, double left, double top, double width, double height);

@@ -232,7 +232,8 @@ void TestLoginMain::placementsAndCursors()
     for (int i = 2; i <= 8; ++i)
         QCOMPARE(main->findChild<QWidget*>(u"Label%1"_s.arg(i))->cursor().shape(), Qt::BitmapCursor);
     QCOMPARE(main->findChild<QWidget*>(u"Picture1"_s)->cursor().shape(), Qt::BitmapCursor);
-    QCOMPARE(main->findChild<QWidget*>(u"Label4"_s)->toolTip(), u"点击这里的收入、支出、债权债务等情况进行统计"_s);
+    QCOMPARE(main->findChild<QWidget*>(u"Label4"_s)->toolTip(),
+             u"点击这里的收入、支出、债权债务等情况进行统计（快捷键：3）"_s);
 
     // A screen 5595 twips wide beside the main window: the pair is centred.
     const double screenLeft = main->centrePairWith(5595);

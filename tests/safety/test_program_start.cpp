@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,7 +117,7 @@ class TestProgramStart : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void secondCopyIsRefused();
+    void secondStartHandsOverOrSaysItRuns();
     void readOnlyFolderIsLockedToo();
     void oldLockFilesNeverRefuse_data();
     void oldLockFilesNeverRefuse();
@@ -123,11 +125,14 @@ private Q_SLOTS:
     void pipeAsLedgerFileIsReported();
 };
 
-// A second start while the program runs says so, with the running copy's process id,
-// and changes nothing; a copy of the running installation (cp -a) is another
-// installation and starts. After the running copy is killed, nothing of its lock keeps
-// the next start out, and no lock file is left in the folder.
-void TestProgramStart::secondCopyIsRefused()
+// A second start while the program runs hands over to it: it ends at once, without a
+// message, and changes nothing. When the copy that holds the installation cannot be
+// reached (here this test holds the lock, and answers nothing) the second start says
+// that the program runs, with that process's id. A copy of the running installation
+// (cp -a) is another installation and starts. After the running copy is killed, nothing
+// of its lock or its socket keeps the next start out, and no lock file is left in the
+// folder.
+void TestProgramStart::secondStartHandsOverOrSaysItRuns()
 {
     Installation inst;
     QProcess first;
@@ -141,9 +146,9 @@ void TestProgramStart::secondCopyIsRefused()
     const QStringList before = inst.snapshot();
 
     const auto [code, messages] = inst.runToLogin();
-    QCOMPARE(code, 1);
-    QVERIFY2(messages.contains(u"已经在运行"_s), qPrintable(messages));
-    QVERIFY2(messages.contains(QString::number(first.processId())), qPrintable(messages));
+    QCOMPARE(code, 0);
+    QVERIFY2(!messages.contains(u"已经在运行"_s), qPrintable(messages));
+    QCOMPARE(first.state(), QProcess::Running);
     QCOMPARE(inst.snapshot(), before);
 
     QTemporaryDir copyParent;
@@ -155,6 +160,16 @@ void TestProgramStart::secondCopyIsRefused()
 
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished(30000));
+    {
+        const int fd = ::open(QFile::encodeName(inst.dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const auto [heldCode, heldMessages] = inst.runToLogin();
+        ::close(fd);
+        QCOMPARE(heldCode, 1);
+        QVERIFY2(heldMessages.contains(u"已经在运行"_s), qPrintable(heldMessages));
+        QVERIFY2(heldMessages.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(heldMessages));
+    }
     const auto [after, afterMessages] = inst.runToLogin();
     QCOMPARE(after, 0);
     QVERIFY2(!afterMessages.contains(u"已经在运行"_s), qPrintable(afterMessages));
@@ -162,8 +177,8 @@ void TestProgramStart::secondCopyIsRefused()
 }
 
 // A program folder the program may not write into (only an account's folder is
-// writable) is locked all the same: a second copy is refused, so two copies logged in to
-// one account never undo each other's records.
+// writable) is locked all the same: a second start hands over to the running copy, so
+// two copies logged in to one account never undo each other's records.
 void TestProgramStart::readOnlyFolderIsLockedToo()
 {
     Installation inst;
@@ -177,8 +192,10 @@ void TestProgramStart::readOnlyFolderIsLockedToo()
     QCOMPARE(first.state(), QProcess::Running);
 
     const auto [code, messages] = inst.runToLogin();
-    QCOMPARE(code, 1);
-    QVERIFY2(messages.contains(u"已经在运行"_s), qPrintable(messages));
+    QCOMPARE(code, 0);
+    QVERIFY2(!messages.contains(u"已经在运行"_s), qPrintable(messages));
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(folderIsLocked(inst.dir.path()));
 
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished(30000));
