@@ -61,9 +61,9 @@ std::map<std::pair<int, QString>, qint64> bruteForce(const RecordTable& table)
 std::vector<Record> oddRecords(int count, quint32 seed)
 {
     QRandomGenerator random(seed);
-    static const QString dates[] = {u"20260301"_s, u"20260331"_s, u"20260415"_s, u"20250301"_s, u"2026030"_s,
-                                    u"202603xx"_s, u"20260001"_s, u"20261301"_s, u"２０２６０３０１"_s, u""_s,
-                                    u"20261231"_s, u"20260199"_s};
+    static const QString dates[] = {u"20260301"_s,         u"20260331"_s, u"20260415"_s, u"20250301"_s,
+                                    u"2026030"_s,          u"202603xx"_s, u"20260001"_s, u"20261301"_s,
+                                    u"２０２６０３０１"_s, u""_s,         u"20261231"_s, u"20260199"_s};
     static const QString categories[] = {u"餐饮"_s, u"交通"_s, u"住房"_s, u"不在列表"_s, u"餐饮 "_s};
     std::vector<Record> records;
     for (int i = 0; i < count; ++i) {
@@ -89,8 +89,8 @@ void compareWithBruteForce(const LedgerStore& store, const SpendingTally& tally,
                 QCOMPARE(row.spent, sum(month, row.category));
                 listed += row.spent;
             } else if (row.kind == BudgetRowKind::Other) {
-                QCOMPARE(row.spent, sum(month, u"*"_s) - sum(month, u"餐饮"_s) - sum(month, u"交通"_s) -
-                                        sum(month, u"住房"_s));
+                QCOMPARE(row.spent,
+                         sum(month, u"*"_s) - sum(month, u"餐饮"_s) - sum(month, u"交通"_s) - sum(month, u"住房"_s));
             } else {
                 QCOMPARE(row.spent, sum(month, u"*"_s));
             }
@@ -207,14 +207,21 @@ private Q_SLOTS:
     void fileKeepsItsBytes()
     {
         const QByteArray food = gbkOf(u"餐饮"_s);
-        const QByteArray text = "202603\t" + food + "\t500\r\n" // a category
-                                "hello\r\n"                      // not a change
-                                "202613\t" + food + "\t5\r\n"    // month 13
-                                "202604\t" + food + "\t-5\r\n"   // negative
-                                "202604\t" + food + "\t2147483648\r\n"
-                                "\r\n"                           // an empty line is no change
-                                "202604\t\xff\xfe\t7\n"          // foreign bytes, LF alone
-                                "202605\t3000";                  // the whole month, no line end
+        const QByteArray text = "202603\t" + food +
+                                "\t500\r\n" // a category
+                                "hello\r\n" // not a change
+                                "202613\t" +
+                                food +
+                                "\t5\r\n" // month 13
+                                "202604\t" +
+                                food +
+                                "\t-5\r\n" // negative
+                                "202604\t" +
+                                food +
+                                "\t2147483648\r\n"
+                                "\r\n"                  // an empty line is no change
+                                "202604\t\xff\xfe\t7\n" // foreign bytes, LF alone
+                                "202605\t3000";         // the whole month, no line end
         BudgetBook book = BudgetBook::fromFileBytes(text);
         QCOMPARE(book.fileBytes(), text);
         QCOMPARE(book.unreadableLines(), (QList<int>{2, 3, 4, 5}));

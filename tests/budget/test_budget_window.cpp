@@ -5,6 +5,7 @@
 #include "budget/budget_window.h"
 #include "reports/statistics_screen.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,8 +94,7 @@ private Q_SLOTS:
         activate(budget);
         QTest::keyClick(budget, Qt::Key_Escape);
         QVERIFY(!budget->isVisible());
-        const QList<QWidget*> windows{main, f.open(Side::Expense), f.open(Side::Income),
-                                      f.program->statisticsScreen()};
+        const QList<QWidget*> windows{main, f.open(Side::Expense), f.open(Side::Income), f.program->statisticsScreen()};
         for (QWidget* window : windows) {
             window->show();
             activate(window);
@@ -216,6 +216,7 @@ private Q_SLOTS:
         QCOMPARE(line->text(), u"本月餐饮预算剩余 20 元"_s);
         QVERIFY(!line->property("over").toBool());
         // A record of another month names its month; a category without a budget hides it.
+        QTest::mouseClick(control(expense, u"Command11"_s), Qt::LeftButton);
         add(u"20260415"_s, u"5"_s, u"餐饮"_s);
         QCOMPARE(line->text(), u"2026年04月餐饮预算剩余 95 元"_s);
         add(u"20260312"_s, u"5"_s, u"交通"_s);
