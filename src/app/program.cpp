@@ -489,7 +489,7 @@ void Program::showBudgetLine()
         return;
     std::optional<BudgetLine> line;
     if (m_session.budgets().anyBudget()) {
-        m_session.spending().sync(m_session.store().table(Side::Expense));
+        syncSpending(m_session.store(), m_session.spending());
         line = budgetLineFor(m_session.store(), m_session.budgets(), m_session.spending(), position, Clock::today());
     }
     showBudgetLineText(m_budgetLine, line);
@@ -556,7 +556,7 @@ void Program::afterFirstPaint()
     prepareHiddenWindows();
     // With budgets, what the expense records spent is counted now, not at the first add.
     if (m_session.ledgerLoaded() && m_session.budgets().anyBudget())
-        m_session.spending().sync(m_session.store().table(Side::Expense));
+        syncSpending(m_session.store(), m_session.spending());
     // MakeProgramGroup: the desktop menu's item that starts this program.
     const DesktopMenu menu{desktopDataHome(), m_images.programIconPng(64)};
     MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);

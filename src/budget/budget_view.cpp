@@ -21,19 +21,31 @@ const QString kTotal = u"合计"_s;
 
 } // namespace
 
-SpendingTally::Share SpendingTally::shareOf(const RecordTable& expense, int position)
+void SpendingTally::track(const std::vector<QByteArray>& categories)
+{
+    if (categories == m_tracked)
+        return;
+    m_tracked = categories;
+    m_built = false;
+    m_shares.clear();
+    m_sums.clear();
+    m_monthTotals.clear();
+    m_categoryIds.clear();
+    for (const QByteArray& bytes : m_tracked)
+        m_categoryIds.emplace(std::string(bytes.constData(), size_t(bytes.size())), std::int32_t(m_categoryIds.size()));
+}
+
+SpendingTally::Share SpendingTally::shareOf(const RecordTable& expense, int position) const
 {
     Share share;
     share.month = monthOfDateBytes(expense.lineBytes(position, RecordField::Date));
     share.amount = expense.amount(position);
-    if (share.month == 0)
+    if (share.month == 0 || m_categoryIds.empty())
         return share;
     const QByteArrayView bytes = expense.lineBytes(position, RecordField::Category);
-    const std::string_view name(bytes.data(), size_t(bytes.size()));
-    auto found = m_categoryIds.find(name);
-    if (found == m_categoryIds.end())
-        found = m_categoryIds.emplace(std::string(name), std::int32_t(m_categoryIds.size())).first;
-    share.category = found->second;
+    if (const auto found = m_categoryIds.find(std::string_view(bytes.data(), size_t(bytes.size())));
+        found != m_categoryIds.end())
+        share.category = found->second;
     return share;
 }
 
@@ -41,18 +53,19 @@ void SpendingTally::count(const Share& share, int sign)
 {
     if (share.month == 0)
         return;
-    m_sums[key(share.month, share.category)] += sign * qint64(share.amount);
+    if (share.category >= 0)
+        m_sums[key(share.month, share.category)] += sign * qint64(share.amount);
     m_monthTotals[share.month] += sign * qint64(share.amount);
 }
 
 void SpendingTally::sync(const RecordTable& expense)
 {
-    m_built = true;
-    if (expense.count() < counted()) {
+    if (!m_built || expense.count() < counted()) {
         m_shares.clear();
         m_sums.clear();
         m_monthTotals.clear();
     }
+    m_built = true;
     m_shares.reserve(size_t(expense.count()));
     for (int i = counted(); i < expense.count(); ++i) {
         m_shares.push_back(shareOf(expense, i));
@@ -71,6 +84,15 @@ void SpendingTally::recordChanged(const RecordTable& expense, int position)
         count(share, 1);
     }
     sync(expense);
+}
+
+void syncSpending(const LedgerStore& store, SpendingTally& tally)
+{
+    std::vector<QByteArray> tracked;
+    for (const ListedCategory& c : listedExpenseCategories(store))
+        tracked.push_back(c.bytes);
+    tally.track(tracked);
+    tally.sync(store.table(Side::Expense));
 }
 
 qint64 SpendingTally::spent(MonthKey month, QByteArrayView category) const
@@ -201,7 +223,7 @@ std::optional<BudgetLine> budgetLineFor(const LedgerStore& store, const BudgetBo
         return std::nullopt;
     const QByteArrayView category = expense.lineBytes(position, RecordField::Category);
     const std::optional<qint64> budget = book.budget(month, category);
-    if (!budget)
+    if (!budget || !tally.tracks(category))
         return std::nullopt;
     const qint64 left = *budget - tally.spent(month, category);
     const QString when = month == monthOf(today) ? u"本月"_s : monthText(month);

@@ -14,13 +14,17 @@
 #include <unordered_map>
 #include <vector>
 
-// What the expense records spent, by month and category, kept up to date as records are
-// added and changed, so that a month's figures are at hand without reading every record.
-// Each record's share (its month, its category and its amount) is kept, so a changed
-// record can be taken out as it was.
+// What the expense records spent, by month and by category of the expense list, kept up
+// to date as records are added and changed, so that a month's figures are at hand without
+// reading every record. Each record's share (its month, its category and its amount) is
+// kept, so a changed record can be taken out as it was. Only the listed categories are
+// told apart; the rest count in the month's total only.
 class SpendingTally
 {
 public:
+    // The categories (their bytes as stored) told apart. A list other than the one
+    // counted with clears the tally: the next sync counts every record again.
+    void track(const std::vector<QByteArray>& categories);
     // Brings the tally up to the table: the first call counts every record, later ones
     // the records added since; a table that shrank is counted anew.
     void sync(const RecordTable& expense);
@@ -29,18 +33,23 @@ public:
     void recordChanged(const RecordTable& expense, int position);
     bool built() const { return m_built; }
 
-    // The sum of a month's expense records in a category (its bytes as stored).
+    // The sum of a month's expense records in a tracked category (its bytes as stored); 0
+    // for a category not tracked.
     qint64 spent(MonthKey month, QByteArrayView category) const;
     // The sum of all of a month's expense records.
     qint64 monthTotal(MonthKey month) const;
+    bool tracks(QByteArrayView category) const
+    {
+        return m_categoryIds.find(std::string_view(category.data(), size_t(category.size()))) != m_categoryIds.end();
+    }
     // How many records the tally has counted.
     int counted() const { return int(m_shares.size()); }
 
 private:
     struct Share
     {
-        MonthKey month = 0;        // 0: the record's date is no month
-        std::int32_t category = 0; // index into m_categoryNames
+        MonthKey month = 0;         // 0: the record's date is no month
+        std::int32_t category = -1; // index of a tracked category, -1 for any other
         std::int32_t amount = 0;
     };
     struct Hash
@@ -48,7 +57,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
-    Share shareOf(const RecordTable& expense, int position);
+    Share shareOf(const RecordTable& expense, int position) const;
     void count(const Share& share, int sign);
     static std::uint64_t key(MonthKey month, std::int32_t category)
     {
@@ -56,11 +65,15 @@ private:
     }
 
     bool m_built = false;
+    std::vector<QByteArray> m_tracked;
     std::vector<Share> m_shares;
     std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>> m_categoryIds;
     std::unordered_map<std::uint64_t, qint64> m_sums;
     std::unordered_map<MonthKey, qint64> m_monthTotals;
 };
+
+// The tally told the expense list's categories and brought up to the expense table.
+void syncSpending(const LedgerStore& store, SpendingTally& tally);
 
 // One row of the month or year view.
 enum class BudgetRowKind {
@@ -122,7 +135,7 @@ struct ListedCategory
 };
 std::vector<ListedCategory> listedExpenseCategories(const LedgerStore& store);
 
-// The line the expense screen shows after a record of a category with a budget for the
+// The line the expense screen shows after a record of a listed category with a budget for the
 // record's month was stored: "本月餐饮预算剩余 120 元" or "本月餐饮已超预算 35 元" (over is
 // true then). Nothing when that category has no budget for that month.
 struct BudgetLine

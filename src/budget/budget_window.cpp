@@ -198,7 +198,7 @@ void BudgetWindow::refresh()
     const QDate today = Clock::today();
     if (m_month == 0)
         m_month = monthOf(today);
-    m_tally.sync(m_store.table(Side::Expense));
+    syncSpending(m_store, m_tally);
     if (m_yearView) {
         m_monthLabel->setText(u"%1年"_s.arg(m_month / 100));
         const int scrolled = m_year->verticalScrollBar()->value();

@@ -84,14 +84,14 @@ void compareWithBruteForce(const LedgerStore& store, const SpendingTally& tally,
         QCOMPARE(tally.monthTotal(month), sum(month, u"*"_s));
         const BudgetMonthView view = budgetMonthView(store, book, tally, month, QDate(2026, 3, 10));
         qint64 listed = 0;
+        for (const QString& c : store.categories(Side::Expense))
+            listed += sum(month, c);
         for (const BudgetMonthRow& row : view.rows) {
-            if (row.kind == BudgetRowKind::Category) {
+            if (row.kind == BudgetRowKind::Category)
                 QCOMPARE(row.spent, sum(month, row.category));
-                listed += row.spent;
-            } else if (row.kind == BudgetRowKind::Other) {
-                QCOMPARE(row.spent,
-                         sum(month, u"*"_s) - sum(month, u"餐饮"_s) - sum(month, u"交通"_s) - sum(month, u"住房"_s));
-            } else {
+            else if (row.kind == BudgetRowKind::Other)
+                QCOMPARE(row.spent, sum(month, u"*"_s) - listed);
+            else {
                 QCOMPARE(row.spent, sum(month, u"*"_s));
             }
         }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         LedgerStore store = storeWith(oddRecords(3000, 7));
         SpendingTally tally;
         BudgetBook book;
-        tally.sync(store.table(Side::Expense));
+        syncSpending(store, tally);
         compareWithBruteForce(store, tally, book);
         QVERIFY(tally.monthTotal(202603) > qint64(1) << 31);
 
@@ -140,8 +140,13 @@ private Q_SLOTS:
         compareWithBruteForce(store, tally, book);
         for (int i = 0; i < 300; ++i)
             table.removeLast();
-        tally.sync(table);
+        syncSpending(store, tally);
         compareWithBruteForce(store, tally, book);
+        // A category added to the list is counted from then on, over every record.
+        store.categories(Side::Expense).append(u"不在列表"_s);
+        syncSpending(store, tally);
+        compareWithBruteForce(store, tally, book);
+        QCOMPARE(budgetMonthView(store, book, tally, 202603, {}).rows.size(), size_t(6));
     }
 
     // A budget holds from its month on until changed: set in March it is seen in April and
@@ -175,7 +180,7 @@ private Q_SLOTS:
         // The views: the row's budget, the total of budgets, the pace only this month.
         LedgerStore store = storeWith({{u"20260402"_s, 700, u"餐饮"_s, u"a"_s}, {u"20260403"_s, 5, u"交通"_s, u"b"_s}});
         SpendingTally tally;
-        tally.sync(store.table(Side::Expense));
+        syncSpending(store, tally);
         BudgetMonthView april = budgetMonthView(store, book, tally, 202604, QDate(2026, 4, 15));
         QCOMPARE(april.rows.front().category, u"餐饮"_s);
         QCOMPARE(april.rows.front().budget, 450);
