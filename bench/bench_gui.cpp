@@ -434,7 +434,12 @@ void BM_AddThroughExpenseScreen(benchmark::State& state)
     Clock::setSource([] { return QDate(2021, 6, 15); });
     auto run = std::make_unique<Run>(ledger.dir.path());
     QTest::mouseClick(run->program->mainWindow()->findChild<QWidget*>(u"Label3"_s), Qt::LeftButton);
-    QTest::qWait(1);
+    // What the program does after the main window's first paint (with budgets: counting
+    // the expense records) is done before the person's first add.
+    QElapsedTimer settling;
+    settling.start();
+    while (budgets && !run->session->spending().built() && settling.elapsed() < 5000)
+        QTest::qWait(5);
     QCoreApplication::processEvents();
     EntryScreen* expense = run->program->entryScreen(Side::Expense);
     QWidget* commit = expense->findChild<QWidget*>(u"Picture4"_s);
@@ -494,8 +499,7 @@ void BM_BudgetLineAfterAdd(benchmark::State& state)
     for (auto _ : state) {
         session.spending().recordChanged(session.store().table(Side::Expense), last);
         syncSpending(session.store(), session.spending());
-        benchmark::DoNotOptimize(
-            budgetLineFor(session.store(), session.budgets(), session.spending(), last, today));
+        benchmark::DoNotOptimize(budgetLineFor(session.store(), session.budgets(), session.spending(), last, today));
     }
 }
 
