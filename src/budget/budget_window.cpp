@@ -184,6 +184,8 @@ void BudgetWindow::showYearView(bool year)
 void BudgetWindow::step(int by)
 {
     cancelEdit();
+    // Another month shows its own whole-month budget, not a text typed for this one.
+    markBad(m_whole, false);
     if (m_yearView)
         m_month += by * 100;
     else
@@ -224,9 +226,11 @@ void BudgetWindow::refresh()
 
     const BudgetMonthView& view = m_monthModel->view();
     const qint64 spent = view.rows.empty() ? 0 : view.rows.back().spent;
-    if (!m_whole->hasFocus() || !m_whole->property("bad").toBool())
+    // A wrong input still being mended keeps its text and frame.
+    if (!m_whole->hasFocus() || !m_whole->property("bad").toBool()) {
         m_whole->setText(view.wholeBudget ? QString::number(*view.wholeBudget) : QString());
-    markBad(m_whole, false);
+        markBad(m_whole, false);
+    }
     const bool over = view.wholeBudget && spent > *view.wholeBudget;
     m_wholeLeft->setText(!view.wholeBudget ? QString()
                          : over            ? leftText(*view.wholeBudget, spent)
