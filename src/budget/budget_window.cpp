@@ -49,6 +49,9 @@ QTableView* addList(QWidget* parent, const QString& name, QAbstractItemModel* mo
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->verticalHeader()->hide();
     list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows a little lower than the font asks for, so that ten categories and the total
+    // row fit without scrolling.
+    list->verticalHeader()->setMinimumSectionSize(kRowHeight);
     list->verticalHeader()->setDefaultSectionSize(kRowHeight);
     QHeaderView* header = list->horizontalHeader();
     header->setHighlightSections(false);
