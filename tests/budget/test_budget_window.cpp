@@ -6,6 +6,7 @@
 #include "reports/statistics_screen.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,15 @@ private Q_SLOTS:
         QCOMPARE(year->model()->index(0, 1).data().toString(), u"5000"_s);
         QCOMPARE(year->model()->index(0, 2).data().toString(), u"1049"_s);
         QVERIFY(f.messages.isEmpty());
+
+        // A save that fails says so in BudgetStatus; the change is kept for the next save.
+        QTest::mouseClick(control(f.budget(), u"BudgetViewSwitch"_s), Qt::LeftButton);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(f.dir.path()).mkpath(u"yusuan.ini/blocker"_s));
+        f.typeBudget(u"住房"_s, u"900"_s);
+        QVERIFY2(f.status().startsWith(u"存盘失败"_s), qPrintable(f.status()));
+        QVERIFY(f.session->hasUnsavedChanges());
+        QCOMPARE(f.cell(u"住房"_s, 1), u"900"_s);
     }
 
     // After an add or a modify in a category with a budget for the record's month, the
