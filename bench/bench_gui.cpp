@@ -9,11 +9,16 @@
 #include "accounts/login_screen.h"
 #include "app/program.h"
 #include "app/session.h"
+#include "base/clock.h"
+#include "base/gbk.h"
+#include "budget/budget_view.h"
+#include "budget/budget_window.h"
 #include "entry/entry_screen.h"
 #include "finder/finder_window.h"
 #include "reports/category_chart_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/statistics_screen.h"
+#include "shell/installation.h"
 #include "shell/main_window.h"
 #include "shell/program_group.h"
 #include "ui/look.h"
@@ -360,6 +365,144 @@ void BM_OpenCategoryChart(benchmark::State& state)
     }
 }
 
+// A ledger for the budgets: 100001 income records and perSide expense records over
+// 2019 to 2023, every other one in a category of the expense list (the rest keep their
+// one-off categories), and with budgets each listed category has a budget from January
+// 2019 on and the whole month one too.
+struct BudgetLedger
+{
+    QTemporaryDir dir;
+    BudgetLedger(int perSide, bool budgets)
+    {
+        const QString d = dir.path();
+        const QStringList listed = starterCategories(false);
+        std::vector<Record> expense = makeRecords(perSide, 2);
+        for (size_t i = 0; i < expense.size(); i += 2)
+            expense[i].category = listed[int(i / 2) % listed.size()];
+        if (saveRecords(d, Side::Income, RecordTable::fromRecords(makeRecords(kLedgerSlots, 1))) ||
+            saveRecords(d, Side::Expense, RecordTable::fromRecords(expense)) ||
+            saveCategories(d, Side::Income, starterCategories(true)) || saveCategories(d, Side::Expense, listed))
+            std::abort();
+        if (!budgets)
+            return;
+        QByteArray file;
+        for (const QString& category : listed)
+            file += "201901\t" + *gbk::encode(category) + "\t30000\r\n";
+        file += "201901\t200000\r\n";
+        QFile f(QDir(d).filePath(BudgetBook::fileName()));
+        if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
+            std::abort();
+    }
+};
+
+// The budget window opened with the 预算 button over 100001 + 100001 records, with a
+// budget for every category, until painted: the month's figures summed and shown.
+// cold:1 counts every expense record first (as the first opening would if the program
+// had not counted them after the main window's first paint); cold:0 only sums the month
+// from the running tally, as every later opening after a change of the ledger does.
+void BM_OpenBudgetWindow(benchmark::State& state)
+{
+    static BudgetLedger ledger(kLedgerSlots, true);
+    const bool cold = state.range(0) == 1;
+    Clock::setSource([] { return QDate(2021, 6, 15); });
+    Run run(ledger.dir.path());
+    QWidget* button = run.program->mainWindow()->findChild<QWidget*>(u"BudgetButton"_s);
+    for (auto _ : state) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        run.program->budgetWindow()->repaint();
+        state.PauseTiming();
+        run.program->budgetWindow()->hide();
+        if (cold)
+            run.session->spending() = SpendingTally();
+        run.program->budgetWindow()->ledgerChanged();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    auto* list = run.program->budgetWindow()->findChild<QAbstractItemView*>(u"BudgetList"_s);
+    if (list->model()->index(0, 1).data().toString() != u"30000"_s)
+        state.SkipWithError("no budgets shown");
+    Clock::setSource({});
+}
+
+// One add through the expense screen when the table holds 100000 records, from the click
+// to its hint painted, as BM_AddThroughIncomeScreen; budget:1 with a budget for the
+// record's category, so the screen's budget line is written too, budget:0 without.
+void BM_AddThroughExpenseScreen(benchmark::State& state)
+{
+    const bool budgets = state.range(0) == 1;
+    BudgetLedger ledger(kLedgerSlots - 1, budgets);
+    Clock::setSource([] { return QDate(2021, 6, 15); });
+    auto run = std::make_unique<Run>(ledger.dir.path());
+    QTest::mouseClick(run->program->mainWindow()->findChild<QWidget*>(u"Label3"_s), Qt::LeftButton);
+    // What the program does after the main window's first paint (with budgets: counting
+    // the expense records) is done before the person's first add.
+    QElapsedTimer settling;
+    settling.start();
+    while (budgets && !run->session->spending().built() && settling.elapsed() < 5000)
+        QTest::qWait(5);
+    QCoreApplication::processEvents();
+    EntryScreen* expense = run->program->entryScreen(Side::Expense);
+    QWidget* commit = expense->findChild<QWidget*>(u"Picture4"_s);
+    auto* hint = expense->findChild<QLabel*>(u"Label1"_s);
+    struct PaintWatch : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } watch;
+    hint->installEventFilter(&watch);
+    QCoreApplication::processEvents();
+    RecordTable& table = run->session->store().table(Side::Expense);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (table.count() == kLedgerSlots) {
+            table.removeLast();
+            QTest::mouseClick(expense->findChild<QWidget*>(u"Command11"_s), Qt::LeftButton);
+        }
+        expense->findChild<QLineEdit*>(u"Text5"_s)->setText(u"20210614"_s);
+        expense->findChild<QLineEdit*>(u"Text4"_s)->setText(u"120"_s);
+        expense->findChild<QComboBox*>(u"Combo2"_s)->setEditText(u"餐饮"_s);
+        expense->findChild<QLineEdit*>(u"Text6"_s)->setText(u"午饭"_s);
+        hint->setText(QString());
+        QCoreApplication::processEvents();
+        watch.painted = false;
+        state.ResumeTiming();
+        QTest::mouseClick(commit, Qt::LeftButton);
+        QElapsedTimer patience;
+        patience.start();
+        while (!watch.painted && patience.elapsed() < 10000)
+            QCoreApplication::processEvents();
+    }
+    auto* line = expense->findChild<QLabel*>(u"BudgetLine"_s);
+    if (table.count() != kLedgerSlots || line->isVisibleTo(expense) != budgets)
+        state.SkipWithError("the add or its budget line is not as expected");
+    run.reset();
+    Clock::setSource({});
+}
+
+// The budget line's own work after an add to a table of 100001 expense records: the
+// added record counted, the tally brought up to the table and the line worded.
+void BM_BudgetLineAfterAdd(benchmark::State& state)
+{
+    static BudgetLedger ledger(kLedgerSlots, true);
+    Session session(QDir(ledger.dir.path()).filePath(u"tallumo"_s));
+    session.account().nameField = u"user"_s;
+    if (session.loadLedger())
+        std::abort();
+    syncSpending(session.store(), session.spending());
+    const int last = session.store().table(Side::Expense).count() - 1;
+    const QDate today(2021, 6, 15);
+    for (auto _ : state) {
+        session.spending().recordChanged(session.store().table(Side::Expense), last);
+        syncSpending(session.store(), session.spending());
+        benchmark::DoNotOptimize(budgetLineFor(session.store(), session.budgets(), session.spending(), last, today));
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_FinderSearchShown)
@@ -421,6 +564,25 @@ BENCHMARK(BM_AddThroughIncomeScreen)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+
+BENCHMARK(BM_OpenBudgetWindow)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_AddThroughExpenseScreen)
+    ->ArgName("budget")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_BudgetLineAfterAdd)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 int main(int argc, char** argv)
 {

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/session.h"
 #include "base/clock.h"
+#include "budget/budget_window.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "finder/finder_window.h"
@@ -347,6 +348,75 @@ int main(int argc, char* argv[])
     child<QTableView>(program.importWindow(), u"ImportList"_s)->scrollToBottom();
     shoot(program.importWindow(), u"import_end"_s);
     QTest::mouseClick(child<QWidget>(program.importWindow(), u"ImportCancel"_s), Qt::LeftButton);
+
+    // The budgets of December 2026, opened by the main window's 预算 button: a budget typed
+    // into a category's cell, one over budget, the whole month's budget; then a wrong input.
+    QTest::mouseClick(child<QWidget>(main, u"BudgetButton"_s), Qt::LeftButton);
+    BudgetWindow* budget = program.budgetWindow();
+    auto* budgetList = child<QTableView>(budget, u"BudgetList"_s);
+    const auto setBudget = [&](const QString& category, const QString& yuan) {
+        for (int r = 0; r < budgetList->model()->rowCount(); ++r) {
+            if (budgetList->model()->index(r, 0).data().toString() != category)
+                continue;
+            budgetList->setCurrentIndex(budgetList->model()->index(r, 0));
+            QTest::keyClick(budgetList, Qt::Key_Return);
+            auto* edit = child<QLineEdit>(budget, u"BudgetEdit"_s);
+            edit->setText(yuan);
+            QTest::keyClick(edit, Qt::Key_Return);
+            return;
+        }
+    };
+    setBudget(u"餐饮"_s, u"1200"_s);
+    setBudget(u"住房"_s, u"2000"_s);
+    setBudget(u"交通"_s, u"300"_s);
+    setBudget(u"购物"_s, u"800"_s);
+    auto* whole = child<QLineEdit>(budget, u"BudgetTotal"_s);
+    whole->setText(u"5000"_s);
+    QTest::keyClick(whole, Qt::Key_Return);
+    shoot(budget, u"budget"_s);
+    setBudget(u"娱乐"_s, u"12.5"_s);
+    shoot(budget, u"budget_bad_input"_s);
+    QTest::keyClick(child<QLineEdit>(budget, u"BudgetEdit"_s), Qt::Key_Escape);
+    // The year view.
+    QTest::mouseClick(child<QWidget>(budget, u"BudgetViewSwitch"_s), Qt::LeftButton);
+    shoot(budget, u"budget_year"_s);
+    QTest::mouseClick(child<QWidget>(budget, u"BudgetViewSwitch"_s), Qt::LeftButton);
+
+    // The expense screen's line after an add under budget, then one over it.
+    QTest::mouseClick(child<QWidget>(main, u"Label3"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(expense, u"Command11"_s), Qt::LeftButton);
+    const auto addExpense = [&](const QString& category, const QString& amount) {
+        child<QLineEdit>(expense, u"Text5"_s)->setText(u"20261219"_s);
+        child<QLineEdit>(expense, u"Text4"_s)->setText(amount);
+        child<QComboBox>(expense, u"Combo2"_s)->setEditText(category);
+        child<QLineEdit>(expense, u"Text6"_s)->setText(u"晚饭"_s);
+        QTest::mouseClick(child<QWidget>(expense, u"Picture4"_s), Qt::LeftButton);
+    };
+    addExpense(u"餐饮"_s, u"30"_s);
+    shoot(expense, u"expense_budget_left"_s);
+    addExpense(u"交通"_s, u"200"_s);
+    shoot(expense, u"expense_budget_over"_s);
+    expense->hide();
+
+    // Large figures and a long category name: a category list grown in memory and
+    // expenses whose month sums pass 2^31 (nothing of it is saved).
+    session.store().categories(Side::Expense).append(u"家庭日常生活用品及各种其他杂项开支"_s);
+    for (int i = 0; i < 3; ++i) {
+        session.store()
+            .table(Side::Expense)
+            .appendRecord({u"20261215"_s, 2147483647, u"家庭日常生活用品及各种其他杂项开支"_s, u"大额"_s});
+        session.store().table(Side::Expense).appendRecord({u"20261216"_s, 2147483647, u"住房"_s, u"大额"_s});
+        session.store()
+            .table(Side::Expense)
+            .appendRecord({u"20261217"_s, 2147483647, u"不在列表中的类别"_s, u"大额"_s});
+    }
+    program.openBudget();
+    budget->ledgerChanged();
+    setBudget(u"家庭日常生活用品及各种其他杂项开支"_s, u"2147483647"_s);
+    shoot(budget, u"budget_large"_s);
+    QTest::mouseClick(child<QWidget>(budget, u"BudgetViewSwitch"_s), Qt::LeftButton);
+    shoot(budget, u"budget_large_year"_s);
+    budget->hide();
 
     // The two boxes of a run's start and end: a second copy whose running copy does not
     // answer (it is this very process, busy starting the second), and the question at

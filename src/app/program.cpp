@@ -3,6 +3,8 @@
 #include "accounts/account_editor_window.h"
 #include "accounts/login_screen.h"
 #include "app/session.h"
+#include "base/clock.h"
+#include "budget/budget_window.h"
 #include "categories/category_editor_window.h"
 #include "entry/entry_screen.h"
 #include "finder/finder_window.h"
@@ -110,6 +112,8 @@ MainWindow* Program::mainWindow()
         addFindShortcut(m_main.get(), SideChoice::Both);
         connect(m_main.get(), &MainWindow::importClicked, this, [this] { openImport(); });
         connect(m_main.get(), &MainWindow::fileDropped, this, [this](const QString& path) { openImport(path); });
+        connect(m_main.get(), &MainWindow::budgetClicked, this, &Program::openBudget);
+        addBudgetShortcut(m_main.get());
     }
     return m_main.get();
 }
@@ -121,7 +125,14 @@ EntryScreen* Program::entryScreen(Side side)
         if (!ensureLedgerLoaded())
             return nullptr;
         screen = std::make_unique<EntryScreen>(
-            side, m_session.store(), [this, side] { return warnAboutBackups(m_session.saveRecords(side)); }, m_images);
+            side, m_session.store(),
+            [this, side] {
+                if (side == Side::Expense && m_expense)
+                    expenseStored(m_expense->editor().mode() == EntryMode::Add ? m_expense->editor().position() - 1
+                                                                               : m_expense->editor().position());
+                return warnAboutBackups(m_session.saveRecords(side));
+            },
+            m_images);
         screen->giveHandCursors(m_images.handCursor());
         screen->setCategoryChoices(m_session.store().categories(side));
         watchClosing(screen.get());
@@ -141,6 +152,11 @@ EntryScreen* Program::entryScreen(Side side)
         const SideChoice findSide = side == Side::Income ? SideChoice::Income : SideChoice::Expense;
         connect(screen.get(), &EntryScreen::findRequested, this, [this, findSide] { openFinder(findSide); });
         addFindShortcut(screen.get(), findSide);
+        addBudgetShortcut(screen.get());
+        if (side == Side::Expense) {
+            m_budgetLine = addBudgetLine(screen.get());
+            connect(screen.get(), &EntryScreen::committed, this, &Program::showBudgetLine);
+        }
     }
     return screen.get();
 }
@@ -164,6 +180,8 @@ CategoryEditorWindow* Program::categoryEditor()
         connect(m_categories.get(), &CategoryEditorWindow::categoriesSaved, this, [this](Side side) {
             if (EntryScreen* screen = entryScreen(side))
                 screen->setCategoryChoices(m_session.store().categories(side));
+            if (m_budget && side == Side::Expense)
+                m_budget->ledgerChanged();
         });
     }
     return m_categories.get();
@@ -228,6 +246,7 @@ StatisticsScreen* Program::statisticsScreen()
         }
         connect(m_statistics.get(), &StatisticsScreen::bigWindowRequested, this, &Program::openReportWindow);
         addFindShortcut(m_statistics.get(), SideChoice::Both);
+        addBudgetShortcut(m_statistics.get());
     }
     return m_statistics.get();
 }
@@ -329,6 +348,8 @@ void Program::switchToMini()
     }
     if (m_finder)
         m_finder->hide();
+    if (m_budget)
+        m_budget->hide();
     miniWindow()->showInFront();
 }
 
@@ -441,8 +462,71 @@ ImportWindow* Program::importWindow()
         watchClosing(m_import.get());
         placeBesideMain(m_import.get());
         connect(m_import.get(), &ImportWindow::imported, this, &Program::RefreshSummary);
+        connect(m_import.get(), &ImportWindow::imported, this, [this] {
+            if (m_budget)
+                m_budget->ledgerChanged();
+        });
     }
     return m_import.get();
+}
+
+BudgetWindow* Program::budgetWindow()
+{
+    if (!m_budget) {
+        if (!ensureLedgerLoaded())
+            return nullptr;
+        m_budget = std::make_unique<BudgetWindow>(
+            m_session.store(), m_session.budgets(), m_session.spending(),
+            [this] { return warnAboutBackups(m_session.saveBudgets()); }, [this] { return m_session.budgetsLocked(); },
+            m_images);
+        m_budget->giveHandCursor(m_images.handCursor());
+        watchClosing(m_budget.get());
+        placeBesideMain(m_budget.get());
+        for (QWidget* screen : std::initializer_list<QWidget*>{m_income.get(), m_expense.get(), m_statistics.get()}) {
+            if (screen)
+                screen->hide();
+        }
+    }
+    return m_budget.get();
+}
+
+void Program::openBudget()
+{
+    BudgetWindow* budget = budgetWindow();
+    if (!budget)
+        return;
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(budget->widthTwips());
+    budget->showInFront();
+    budget->moveTwips(left, main->topTwips());
+}
+
+void Program::addBudgetShortcut(QWidget* window)
+{
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), window);
+    connect(shortcut, &QShortcut::activated, this, &Program::openBudget);
+}
+
+void Program::expenseStored(int position)
+{
+    m_storedExpense = position;
+    // A tally not counted yet counts the record as it is when first needed.
+    m_session.spending().recordChanged(m_session.store().table(Side::Expense), position);
+}
+
+void Program::showBudgetLine()
+{
+    const int position = std::exchange(m_storedExpense, -1);
+    if (position < 0 || !m_budgetLine)
+        return;
+    std::optional<BudgetLine> line;
+    if (m_session.budgets().anyBudget()) {
+        syncSpending(m_session.store(), m_session.spending());
+        line = budgetLineFor(m_session.store(), m_session.budgets(), m_session.spending(), position, Clock::today());
+    }
+    showBudgetLineText(m_budgetLine, line);
+    if (m_budget)
+        m_budget->ledgerChanged();
 }
 
 void Program::openImport(const QString& billPath)
@@ -502,6 +586,9 @@ void Program::afterFirstPaint()
         return;
     m_afterFirstPaintDone = true;
     prepareHiddenWindows();
+    // With budgets, what the expense records spent is counted now, not at the first add.
+    if (m_session.ledgerLoaded() && m_session.budgets().anyBudget())
+        syncSpending(m_session.store(), m_session.spending());
     // MakeProgramGroup: the desktop menu's item that starts this program.
     const DesktopMenu menu{desktopDataHome(), m_images.programIconPng(64)};
     MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);

@@ -11,11 +11,13 @@
 #include <optional>
 
 class AccountEditorWindow;
+class BudgetWindow;
 class CategoryEditorWindow;
 class EntryScreen;
 class FinderWindow;
 class HelpWindow;
 class ImportWindow;
+class QLabel;
 class LoginScreen;
 class MainWindow;
 class MiniWindow;
@@ -100,6 +102,10 @@ public:
     // Opens daoru beside the main window with the bill at billPath in its preview;
     // without a path the person picks the file first. The finder calls this too.
     void openImport(const QString& billPath = {});
+    // yusuan, the budgets, created on first use with the ledger.
+    BudgetWindow* budgetWindow();
+    // Opens the budgets beside the main window, the pair centred.
+    void openBudget();
 
     // Shows the main window; its first showing runs its opening steps, which load
     // the ledger of the current account.
@@ -149,6 +155,12 @@ private:
     void watchClosing(QWidget* window);
     // Ctrl+F in this window opens the finder on that side.
     void addFindShortcut(QWidget* window, SideChoice side);
+    // Ctrl+B in this window opens the budgets.
+    void addBudgetShortcut(QWidget* window);
+    // An expense record was stored at position: the budgets count it, and the expense
+    // screen says what is left of its category's budget for its month.
+    void expenseStored(int position);
+    void showBudgetLine();
 
     Session& m_session;
     ImageStore m_images;
@@ -166,6 +178,11 @@ private:
     // Owned by itself: the window deletes itself when the person closes it.
     QPointer<MonthCurveWindow> m_curve;
     std::unique_ptr<ImportWindow> m_import;
+    std::unique_ptr<BudgetWindow> m_budget;
+    // The expense screen's line under its fields about the budget left, and the record
+    // it speaks of (-1: none stored since the last commit).
+    QLabel* m_budgetLine = nullptr;
+    int m_storedExpense = -1;
     bool m_mainOpened = false;
     bool m_afterFirstPaintDone = false;
     bool m_preparing = false; // prepareHiddenWindows is creating windows

@@ -86,6 +86,8 @@ std::optional<QString> Session::loadLedger(const LoadProgress& progress)
     m_store = std::move(out.store);
     m_loadNotices = out.notices;
     m_ledgerLoaded = true;
+    if (!out.error)
+        loadBudgets();
     return out.error;
 }
 
@@ -98,6 +100,42 @@ std::optional<QString> Session::finishInterruptedImport()
     if (finish.found)
         return finish.message;
     return std::nullopt;
+}
+
+void Session::loadBudgets()
+{
+    // A budget file that cannot be read never stops the ledger: the run goes on without
+    // budgets, and the file is left alone.
+    const QString path = QDir(ledgerDirectory()).filePath(BudgetBook::fileName());
+    const QString shown = QDir::toNativeSeparators(path);
+    FileRead read = readWholeFile(path);
+    if (read.error) {
+        m_budgetsLocked = u"预算文件 %1 无法读取，本次运行不能修改预算：%2"_s.arg(shown, *read.error);
+        m_loadNotices.append(*m_budgetsLocked);
+        return;
+    }
+    const PreparedBytes prepared = prepareLedgerBytes(std::move(read.bytes));
+    if (prepared.wasUtf8)
+        m_loadNotices.append(
+            u"预算文件 %1 是以UTF-8编码保存的，程序已按UTF-8读入。下次修改预算时，这个文件将以GBK编码写回。"_s.arg(
+                shown));
+    m_budgets = BudgetBook::fromFileBytes(prepared.bytes);
+    if (const QList<int>& bad = m_budgets.unreadableLines(); !bad.isEmpty()) {
+        QStringList numbers;
+        for (int n : bad.first(qMin<qsizetype>(bad.size(), 5)))
+            numbers.append(QString::number(n));
+        const QString more = bad.size() > 5 ? u" 等"_s : QString();
+        m_loadNotices.append(
+            u"预算文件 %1 中有 %2 行无法读取（第 %3%4 行），这些行原样保留在文件中，不计入预算。"_s.arg(
+                shown, QString::number(bad.size()), numbers.join(u"、"_s), more));
+    }
+}
+
+std::optional<QString> Session::saveBudgets()
+{
+    if (m_budgetsLocked)
+        return m_budgetsLocked;
+    return save(SavedFile::Budgets);
 }
 
 std::optional<QString> Session::saveRecords(Side side)
@@ -125,6 +163,8 @@ std::optional<QString> Session::write(SavedFile file) const
                                 m_store.categorySource(Side::Expense));
     case SavedFile::Accounts:
         return writeAccountFile(QDir(m_programDir).filePath(u"user.ini"_s), m_accounts, m_settings.anonymousPassword);
+    case SavedFile::Budgets:
+        return replaceFile(pathOf(file), m_budgets.fileBytes());
     }
     return std::nullopt;
 }
@@ -133,6 +173,8 @@ QString Session::pathOf(SavedFile file) const
 {
     if (file == SavedFile::Accounts)
         return QDir(m_programDir).filePath(u"user.ini"_s);
+    if (file == SavedFile::Budgets)
+        return QDir(ledgerDirectory()).filePath(BudgetBook::fileName());
     // The four ledger files, in the order of SavedFile.
     static constexpr LedgerFile ledgerFiles[] = {LedgerFile::Income, LedgerFile::Expense, LedgerFile::IncomeCategories,
                                                  LedgerFile::ExpenseCategories};
@@ -175,7 +217,8 @@ QStringList Session::saveUnsavedChanges()
         const std::optional<QString> error = save(file);
         if (!error)
             continue;
-        static const QString what[] = {u"收入记录"_s, u"支出记录"_s, u"收入类别"_s, u"支出类别"_s, u"用户名和密码"_s};
+        static const QString what[] = {u"收入记录"_s, u"支出记录"_s,     u"收入类别"_s,
+                                       u"支出类别"_s, u"用户名和密码"_s, u"预算"_s};
         const QString label = u"%1（%2）"_s.arg(what[int(file)], QFileInfo(pathOf(file)).fileName());
         lost.append(u"%1：%2"_s.arg(label, *error));
     }

@@ -3,6 +3,7 @@
 #include "accounts/account_file.h"
 #include "accounts/login_check.h"
 #include "base/daily_backup.h"
+#include "budget/budget_view.h"
 #include "ledger/ledger_store.h"
 #include "shell/settings.h"
 
@@ -68,6 +69,16 @@ public:
     std::optional<QString> saveRecords(Side side);
     std::optional<QString> saveCategories(Side side);
 
+    // The budgets of the ledger directory, read with the ledger, and what the expense
+    // records spent by month and category.
+    BudgetBook& budgets() { return m_budgets; }
+    SpendingTally& spending() { return m_spending; }
+    // Why the budget file cannot be changed in this run: it exists but could not be read,
+    // and writing it would lose what it holds. Nothing when it can be.
+    const std::optional<QString>& budgetsLocked() const { return m_budgetsLocked; }
+    // Rewrites yusuan.ini from the budgets.
+    std::optional<QString> saveBudgets();
+
     // Whether a file's last save failed, so that memory holds changes the disk lacks.
     bool hasUnsavedChanges() const { return !m_unsaved.empty(); }
     // Saves once more each file whose last save failed. Returns, one line per file that
@@ -86,8 +97,10 @@ public:
 
 private:
     // The files a run writes; the four ledger files come first, in LedgerFile order.
-    enum class SavedFile { IncomeRecords, ExpenseRecords, IncomeCategories, ExpenseCategories, Accounts };
+    enum class SavedFile { IncomeRecords, ExpenseRecords, IncomeCategories, ExpenseCategories, Accounts, Budgets };
     std::optional<QString> save(SavedFile file);
+    // Reads yusuan.ini of the ledger directory, telling once what could not be read.
+    void loadBudgets();
     std::optional<QString> write(SavedFile file) const;
     QString pathOf(SavedFile file) const;
 
@@ -108,4 +121,7 @@ private:
     std::optional<QString> m_backupFailure;
     bool m_backupWarned = false;
     QStringList m_loadNotices;
+    BudgetBook m_budgets;
+    SpendingTally m_spending;
+    std::optional<QString> m_budgetsLocked;
 };

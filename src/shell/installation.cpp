@@ -2,6 +2,7 @@
 
 #include "accounts/account_file.h"
 #include "base/file_replace.h"
+#include "budget/budget_book.h"
 #include "import/bill_import.h"
 #include "ledger/ledger_files.h"
 #include "shell/settings.h"
@@ -89,6 +90,7 @@ QStringList installationFiles(const QString& programDir)
         files.append(QDir(ledgerDir).filePath(ImportMemory::numbersFileName()));
         files.append(QDir(ledgerDir).filePath(ImportMemory::categoriesFileName()));
         files.append(QDir(ledgerDir).filePath(ImportJournal::fileName()));
+        files.append(QDir(ledgerDir).filePath(BudgetBook::fileName()));
     }
     return files;
 }
@@ -96,6 +98,9 @@ QStringList installationFiles(const QString& programDir)
 std::optional<QString> installationFileProblem(const QString& programDir)
 {
     for (const QString& path : installationFiles(programDir)) {
+        // A budget file that cannot be read only leaves the run without budgets.
+        if (QFileInfo(path).fileName() == BudgetBook::fileName())
+            continue;
         if (auto problem = fileKindProblem(path))
             return problem;
     }
@@ -114,6 +119,7 @@ QStringList removeSaveLeftovers(const QString& programDir)
         names.append(ImportMemory::numbersFileName());
         names.append(ImportMemory::categoriesFileName());
         names.append(ImportJournal::fileName());
+        names.append(BudgetBook::fileName());
         if (ledgerDir == programDir)
             names.append(u"user.ini"_s);
         const QDir dir(ledgerDir);

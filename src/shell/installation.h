@@ -20,12 +20,13 @@ struct SetupReport
 SetupReport ensureInstallation(const QString& programDir, const QString& anonymousPassword);
 
 // The files of an installation that the program reads: user.ini, the program settings,
-// and the four ledger files, the bill import's two memory files and its journal of the
-// program directory and of user/user1 to user/user19.
+// and the four ledger files, the bill import's two memory files and its journal, and the
+// budget file of the program directory and of user/user1 to user/user19.
 QStringList installationFiles(const QString& programDir);
 
 // Refuses an installation holding a file the program must not read: a pipe, a device,
-// a folder or a file larger than the program's limit. Returns the reason, naming the
+// a folder or a file larger than the program's limit (a budget file is not refused: the
+// run then goes on without budgets). Returns the reason, naming the
 // first such file; nothing when every existing file is a regular file of sane size.
 // Opens nothing, so a pipe cannot make it wait.
 std::optional<QString> installationFileProblem(const QString& programDir);

@@ -63,6 +63,13 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
     placeTwips(m_importButton, 2580, 255, 870, 240);
     connect(m_importButton, &PictureButton::clicked, this, &MainWindow::importClicked);
     setAcceptDrops(true);
+    // The budgets: a small button beside 导入账单, in the same free space of the title row.
+    m_budgetButton = new PictureButton(u"BudgetButton"_s, this);
+    m_budgetButton->setPictures(images.designSource(DesignPicture::BudgetButton),
+                                images.designSource(DesignPicture::BudgetButtonPressed));
+    m_budgetButton->setToolTip(u"每月各类支出的预算（Ctrl+B）"_s);
+    placeTwips(m_budgetButton, 2580, 525, 540, 240);
+    connect(m_budgetButton, &PictureButton::clicked, this, &MainWindow::budgetClicked);
 
     m_summary = new TightLabel(u"Label1"_s, this, 13);
     m_summary->setStyleSheet(u"color: #1f4a2a; font-size: 11px;"_s);
@@ -85,6 +92,7 @@ void MainWindow::giveHandCursors(const QCursor& hand)
         label->setCursor(hand);
     m_miniButton->setCursor(hand);
     m_importButton->setCursor(hand);
+    m_budgetButton->setCursor(hand);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

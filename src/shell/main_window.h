@@ -36,6 +36,8 @@ Q_SIGNALS:
     // The 导入账单 button, and a file dropped on the window (a bill to import).
     void importClicked();
     void fileDropped(const QString& path);
+    // The 预算 button: open the budgets.
+    void budgetClicked();
     // Once, after the first paint of the window and all its controls: the summary is
     // on the screen.
     void firstPainted();
@@ -50,5 +52,6 @@ private:
     QList<ClickLabel*> m_clickAreas;
     PictureButton* m_miniButton;
     PictureButton* m_importButton;
+    PictureButton* m_budgetButton;
     TightLabel* m_summary;
 };

@@ -24,6 +24,7 @@ enum class Backdrop {
     ReportWindow,   // chuli, 373 x 273 px
     Finder,         // chazhao, 520 x 360 px
     Import,         // daoru, 760 x 480 px
+    Budget,         // yusuan, 600 x 380 px
 };
 
 // Pictures that windows carry from their design rather than from the numbered set.
@@ -45,6 +46,8 @@ enum class DesignPicture {
     ExportButtonPressed, // 70 x 16 px
     ChartButton,         // 70 x 16 px: 分类图表
     ChartButtonPressed,  // 70 x 16 px
+    BudgetButton,        // 36 x 16 px: 预算 (main window), and its pressed twin
+    BudgetButtonPressed,
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

@@ -940,6 +940,18 @@ void drawImport(QPainter& p)
     paintPanel(p, QRectF(20, 418, 540, 46), s.line, 200);
 }
 
+// The budgets: the month row above the list, the list's frame, the status frame.
+void drawBudget(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(600, 380), s);
+    paintTitle(p, s, u"预算"_s, 17, u"每月各类支出的预算与剩余"_s);
+    paintSeparator(p, 18, 582, 43, s.line);
+    paintRow(p, QRectF(20, 50, 560, 32), s);
+    paintPanel(p, QRectF(20, 87, 560, 252), s.line, 200);
+    paintTaggedFrame(p, s, QRectF(20, 344, 560, 30), QRectF(25, 350, 30, 18), u"状态"_s);
+}
+
 // ---------------------------------------------------------------------------------------
 // The close arrow and the hand cursor
 // ---------------------------------------------------------------------------------------
@@ -1120,6 +1132,9 @@ QPixmap backdrop(Backdrop which, qreal ratio)
     case Backdrop::Import:
         drawImport(p);
         break;
+    case Backdrop::Budget:
+        drawBudget(p);
+        break;
     }
     p.end();
     return pm;
@@ -1154,6 +1169,9 @@ QPixmap design(DesignPicture which, qreal ratio)
     case DesignPicture::ChartButton:
     case DesignPicture::ChartButtonPressed:
         return button({70, 16}, ratio, u"分类图表"_s, which == DesignPicture::ChartButtonPressed);
+    case DesignPicture::BudgetButton:
+    case DesignPicture::BudgetButtonPressed:
+        return button({36, 16}, ratio, u"预算"_s, which == DesignPicture::BudgetButtonPressed);
     }
     return {};
 }
@@ -1190,6 +1208,8 @@ QSize backdropSize(Backdrop which)
         return {255, 30};
     case Backdrop::Finder:
         return {520, 360};
+    case Backdrop::Budget:
+        return {600, 380};
     }
     return {};
 }
