@@ -139,6 +139,8 @@ QLabel#BudgetStatus[problem="true"] { color: #c0392b; }
     placeTwips(m_closeButton, 8460, 180, 345, 345);
 
     connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
+    // Esc closes the window as its arrow does.
+    setCloseButton(m_closeButton);
     connect(m_previous, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(1); });
     connect(m_viewSwitch, &QPushButton::clicked, this, [this] { showYearView(!m_yearView); });
@@ -364,15 +366,6 @@ void BudgetWindow::showEvent(QShowEvent* event)
         refresh();
     if (const std::optional<QString> locked = m_locked ? m_locked() : std::nullopt)
         say(*locked, true);
-}
-
-void BudgetWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        hide();
-        return;
-    }
-    SkinnedWindow::keyPressEvent(event);
 }
 
 bool BudgetWindow::eventFilter(QObject* watched, QEvent* event)
