@@ -470,8 +470,11 @@ void Program::afterFirstPaint()
         return;
     m_afterFirstPaintDone = true;
     prepareHiddenWindows();
-    // MakeProgramGroup: the desktop menu's item that starts this program.
-    const DesktopMenu menu{desktopDataHome(), m_images.programIconPng(64)};
+    // MakeProgramGroup: the desktop menu's item that starts this program. An installed
+    // copy's entry comes with its package.
+    if (m_session.installedCopy())
+        return;
+    const DesktopMenu menu{desktopDataHome(), [this](int pixels) { return m_images.programIconPng(pixels); }};
     MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);
     MakeProgramGroup(menu, u"Tallumo"_s, m_session.programFilePath(), u"Tallumo"_s, kAddItemRequest);
 }

@@ -232,10 +232,11 @@ void TestShellWindows::desktopEntryOnEveryStart()
     Fixture f;
     const QString entry = desktopEntryPath(f.dataHome);
     const QString icon = desktopIconPath(f.dataHome);
-    // Written once the main window is on the screen.
+    // Written once the main window is on the screen, with the icon at every size the
+    // package installs.
     QTRY_VERIFY(QFile::exists(entry));
-    QVERIFY(QFile::exists(icon));
-    QCOMPARE(QImage(icon).size(), QSize(64, 64));
+    for (int pixels : kDesktopIconSizes)
+        QCOMPARE(QImage(desktopIconPath(f.dataHome, pixels)).size(), QSize(pixels, pixels));
 
     const auto entryText = [&] {
         QFile file(entry);
@@ -243,8 +244,13 @@ void TestShellWindows::desktopEntryOnEveryStart()
     };
     const QString text = entryText();
     const QString program = f.session->programFilePath();
-    QCOMPARE(text, u"[Desktop Entry]\nType=Application\nName=Tallumo\nExec=\"%1\"\nIcon=tallumo\nTerminal=false\n"
-                   u"Categories=Office;Finance;\n"_s.arg(QString(program).replace(u"\""_s, u"\\\\\""_s)));
+    // The package's entry but for Exec, the program's full path.
+    QCOMPARE(
+        text,
+        u"[Desktop Entry]\nType=Application\nName=Tallumo\nName[zh_CN]=Tallumo软件\nGenericName=现金记账\n"
+        u"Comment=记录每一笔收入和支出，统计收支，简单实用的个人现金账本\n"
+        u"Keywords=记账;账本;理财;收支;现金;ledger;money;finance;\nExec=\"%1\"\nIcon=tallumo\nTerminal=false\n"
+        u"Categories=Office;Finance;\nStartupWMClass=tallumo\n"_s.arg(QString(program).replace(u"\""_s, u"\\\\\""_s)));
     QVERIFY(text.contains(u"记账 程序, \\\\\"副本\\\\\"/tallumo\""_s));
 
     // A second start replaces the entry: one entry, no leftovers beside it.
