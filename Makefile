@@ -44,7 +44,7 @@ deps:
 bench: DEPS = bench
 bench: configure
 	cmake -S . -B $(BUILD) -DTALLUMO_BUILD_BENCH=ON
-	cmake --build $(BUILD) --target tallumo_bench
+	cmake --build $(BUILD) --target tallumo_bench tallumo_bench_gui tallumo_bench_import
 	./$(BUILD)/bin/tallumo_bench
 
 screenshots: DEPS = test

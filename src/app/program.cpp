@@ -179,6 +179,7 @@ HelpWindow* Program::helpWindow()
     if (!m_help) {
         m_help = std::make_unique<HelpWindow>(m_images);
         m_help->giveHandCursors(m_images.handCursor());
+        m_help->setLedgerFolder(m_session.ledgerDirectory());
         // Its creation steps hide the income screen, the statistics screen and the
         // expense screen, in that order.
         for (QWidget* screen : std::initializer_list<QWidget*>{m_income.get(), m_statistics.get(), m_expense.get()}) {

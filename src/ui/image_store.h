@@ -45,6 +45,9 @@ enum class DesignPicture {
     ExportButtonPressed, // 70 x 16 px
     ChartButton,         // 70 x 16 px: 分类图表
     ChartButtonPressed,  // 70 x 16 px
+    // The help window's button to the page of what the program adds, with its pressed twin.
+    HelpMoreButton,        // 72 x 16 px: 新增功能
+    HelpMoreButtonPressed, // 72 x 16 px
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

@@ -1154,6 +1154,9 @@ QPixmap design(DesignPicture which, qreal ratio)
     case DesignPicture::ChartButton:
     case DesignPicture::ChartButtonPressed:
         return button({70, 16}, ratio, u"分类图表"_s, which == DesignPicture::ChartButtonPressed);
+    case DesignPicture::HelpMoreButton:
+    case DesignPicture::HelpMoreButtonPressed:
+        return button({72, 16}, ratio, u"新增功能"_s, which == DesignPicture::HelpMoreButtonPressed);
     }
     return {};
 }

@@ -89,6 +89,7 @@ class TestShellWindows : public QObject
 private Q_SLOTS:
     void helpTextsAndClicks();
     void helpFirstOpeningHidesScreens();
+    void helpPageOfNewFeatures();
     void miniSwitchAndReturn();
     void miniDrag();
     void desktopEntryOnEveryStart();
@@ -133,6 +134,43 @@ void TestShellWindows::helpTextsAndClicks()
     }
     for (const QString& name : {u"Picture1"_s, u"Picture2"_s, u"Picture3"_s})
         QCOMPARE(help->findChild<QWidget*>(name)->cursor().shape(), Qt::BitmapCursor);
+}
+
+// The help window's own button shows what the program adds and where the ledger is, in
+// Label1's place, whole; the defined buttons bring their texts back.
+void TestShellWindows::helpPageOfNewFeatures()
+{
+    Fixture f;
+    f.clickMain(u"Label7"_s);
+    HelpWindow* help = f.program->helpWindow();
+    auto* label1 = help->findChild<QLabel*>(u"Label1"_s);
+    auto* page = help->findChild<QLabel*>(u"HelpNewText"_s);
+    QVERIFY(!page->isVisible());
+
+    f.clickHelp(u"HelpNew"_s);
+    QVERIFY(page->isVisible());
+    QVERIFY(!label1->isVisible());
+    for (const QString& words : {u"查找"_s, u"Ctrl+F"_s, u"导入账单"_s, u"拖到主窗口"_s, u"导出表格"_s, u"分类图表"_s,
+                                 u"Tab"_s, u"Esc"_s, f.programDir})
+        QVERIFY2(page->text().contains(words), qPrintable(words));
+    QVERIFY2(
+        page->heightForWidth(page->width()) <= page->height(),
+        qPrintable(
+            u"the page is cut off: %1 of %2 pixels"_s.arg(page->heightForWidth(page->width())).arg(page->height())));
+    QCOMPARE(help->findChild<QWidget*>(u"HelpNew"_s)->cursor().shape(), Qt::BitmapCursor);
+
+    // Closed and opened again, it stays on the page; the defined buttons leave it.
+    f.clickHelp(u"Picture1"_s);
+    f.clickMain(u"Label7"_s);
+    QVERIFY(page->isVisible());
+    f.clickHelp(u"Picture3"_s);
+    QVERIFY(!page->isVisible());
+    QVERIFY(label1->isVisible());
+    QCOMPARE(f.helpText(), kInstructions);
+    f.clickHelp(u"HelpNew"_s);
+    f.clickHelp(u"Picture2"_s);
+    QVERIFY(label1->isVisible());
+    QCOMPARE(f.helpText(), kIntroduction);
 }
 
 void TestShellWindows::helpFirstOpeningHidesScreens()
