@@ -47,11 +47,12 @@ else
 fi
 pid=$!
 
-# The shown window of the given size (the program's windows share one title).
+# The shown window of the given size, found by the window class the desktop entry's
+# StartupWMClass names.
 window_of_size() {
     local want=$1 id
     for _ in $(seq 1 150); do
-        for id in $(xdotool search --onlyvisible --name 'Tallumo' 2>/dev/null); do
+        for id in $(xdotool search --onlyvisible --class '^tallumo$' 2>/dev/null); do
             if xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: $want\$"; then
                 echo "$id"
                 return 0
@@ -98,6 +99,8 @@ wait "$pid" || fail "the program ended with a failure"
 ledger="$XDG_DATA_HOME/tallumo"
 [ -f "$ledger/user.ini" ] || fail "no installation in $ledger"
 [ -f "$ledger/user/user19/zclb.ini" ] || fail "the account folders are not in $ledger"
+grep -q '^StartupWMClass=tallumo$' "$root/usr/share/applications/tallumo.desktop" ||
+    fail "the desktop entry names another window class"
 grep -aq "^20261212"$'\r'"\$" "$ledger/sz.ini" || fail "the record is not in $ledger/sz.ini: $(od -c "$ledger/sz.ini" | head)"
 grep -aq "^260"$'\r'"\$" "$ledger/sz.ini" || fail "the amount is not in $ledger/sz.ini"
 [ "$before" = "$(find "$root" -printf '%p %s %T@ %m\n' | sort)" ] || fail "something was written under the unpacked root"
