@@ -12,6 +12,8 @@ export CCACHE_NOHASHDIR ?= true
 CCACHE_FLAGS = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # The developer builds: warnings are errors.
 DEV_FLAGS = -DTALLUMO_WERROR=ON $(CCACHE_FLAGS)
+# The groups of scripts/install-deps a target needs; each target names its own.
+DEPS ?= run
 # The package is built in a folder of its own, as Release, for /usr.
 DEB_BUILD ?= build-deb
 
@@ -29,15 +31,13 @@ test: DEPS = test
 test: build
 	cd $(BUILD) && ctest --output-on-failure
 
-build: DEPS ?= test
+build: DEPS = test
 build: configure
 	cmake --build $(BUILD)
 
-configure: DEPS ?= run
 configure: deps
 	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(CMAKE_FLAGS); fi
 
-deps: DEPS ?= run
 deps:
 	@bash scripts/install-deps $(DEPS)
 
