@@ -53,7 +53,7 @@ grep -qF "cd \"$dir\" && exec ./tallumo" <<<"$plan" || fail "make run does not s
     fail "make run builds more than the program: $plan"
 grep -qx 'bash scripts/install-deps run' <<<"$plan" || fail "make run installs more than it needs: $plan"
 for t in test fuzz bench format deb; do
-    make -s -n -C "$src" "$t" BUILD=some-build | grep -qx "bash scripts/install-deps $t" ||
+    grep -qx "bash scripts/install-deps $t" <<<"$(make -s -n -C "$src" "$t" BUILD=some-build)" ||
         fail "make $t does not install its group"
 done
 clean=$(make -s -n -C "$src" clean PROGRAM_DIR="$dir" BUILD=some-build)
