@@ -176,10 +176,12 @@ void BM_DesktopMenuEntry(benchmark::State& state)
         if (firstStart) {
             state.PauseTiming();
             QFile::remove(desktopEntryPath(dir.path()));
-            QFile::remove(desktopIconPath(dir.path()));
+            for (int pixels : kDesktopIconSizes)
+                QFile::remove(desktopIconPath(dir.path(), pixels));
             state.ResumeTiming();
         }
-        const DesktopMenu menu{dir.path(), images.programIconPng(64)};
+        // As the program does it: the icon drawn at every size.
+        const DesktopMenu menu{dir.path(), [&images](int pixels) { return images.programIconPng(pixels); }};
         MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);
         MakeProgramGroup(menu, u"Tallumo"_s, u"/opt/tallumo/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
     }

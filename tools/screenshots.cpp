@@ -256,6 +256,8 @@ int main(int argc, char* argv[])
     shoot(help, u"help"_s);
     QTest::mouseClick(child<QWidget>(help, u"Picture3"_s), Qt::LeftButton);
     shoot(help, u"help_instructions"_s);
+    QTest::mouseClick(child<QWidget>(help, u"HelpNew"_s), Qt::LeftButton);
+    shoot(help, u"help_new"_s);
 
     // The mini window.
     QTest::mouseClick(child<QWidget>(main, u"Picture1"_s), Qt::LeftButton);

@@ -2,10 +2,13 @@
 #include "app/program.h"
 #include "app/program_path.h"
 #include "app/session.h"
+#include "shell/installation.h"
+#include "shell/program_group.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -35,6 +38,9 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication app(argc, argv);
+    // The window class the desktop entry's StartupWMClass names, whatever the file is called.
+    QApplication::setApplicationName(QStringLiteral("tallumo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tallumo"));
     applyLook(app);
 
     // For tests of the whole program: TALLUMO_MESSAGES_TO_STDERR=1 writes the text of each
@@ -48,14 +54,17 @@ int main(int argc, char* argv[])
         });
     }
 
-    // Every file of the installation lives beside the program: without its exact path
-    // there is nowhere safe to work, and the working folder is never taken instead.
+    // Every file of the installation lives beside the program, or in the person's data
+    // folder for an installed copy: without the program's exact path there is no telling
+    // which, and the working folder is never taken instead.
     const ProgramPath own = ownProgramPath();
     if (own.refusal) {
         showMessage(*own.refusal);
         return 1;
     }
-    Session session(own.path);
+    const InstallationPlace place = installationPlace(QFileInfo(own.path).absolutePath(),
+                                                      QStringLiteral(TALLUMO_INSTALL_BINDIR), desktopDataHome());
+    Session session(own.path, place.installed ? place.dir : QString());
     Program program(session);
     QObject::connect(&program, &Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!program.start())

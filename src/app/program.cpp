@@ -209,6 +209,7 @@ HelpWindow* Program::helpWindow()
     if (!m_help) {
         m_help = std::make_unique<HelpWindow>(m_images);
         m_help->giveHandCursors(m_images.handCursor());
+        m_help->setLedgerFolder(m_session.ledgerDirectory());
         // Its creation steps hide the income screen, the statistics screen and the
         // expense screen, in that order.
         for (QWidget* screen : std::initializer_list<QWidget*>{m_income.get(), m_statistics.get(), m_expense.get()}) {
@@ -589,8 +590,11 @@ void Program::afterFirstPaint()
     // With budgets, what the expense records spent is counted now, not at the first add.
     if (m_session.ledgerLoaded() && m_session.budgets().anyBudget())
         syncSpending(m_session.store(), m_session.spending());
-    // MakeProgramGroup: the desktop menu's item that starts this program.
-    const DesktopMenu menu{desktopDataHome(), m_images.programIconPng(64)};
+    // MakeProgramGroup: the desktop menu's item that starts this program. An installed
+    // copy's entry comes with its package.
+    if (m_session.installedCopy())
+        return;
+    const DesktopMenu menu{desktopDataHome(), [this](int pixels) { return m_images.programIconPng(pixels); }};
     MakeProgramGroup(menu, u"Tallumo"_s, QString(), QString(), kShowGroupRequest);
     MakeProgramGroup(menu, u"Tallumo"_s, m_session.programFilePath(), u"Tallumo"_s, kAddItemRequest);
 }

@@ -20,8 +20,10 @@ QString unreadableFileRefusal(const QString& problem)
 
 } // namespace
 
-Session::Session(const QString& programFilePath)
-    : m_programFilePath(programFilePath), m_programDir(QFileInfo(programFilePath).absolutePath())
+Session::Session(const QString& programFilePath, const QString& installationDir)
+    : m_programFilePath(programFilePath),
+      m_programDir(installationDir.isEmpty() ? QFileInfo(programFilePath).absolutePath() : installationDir),
+      m_installedCopy(!installationDir.isEmpty())
 {
 }
 
@@ -33,6 +35,9 @@ std::optional<QString> Session::claimInstallation()
     // installation, beside nothing of the person's.
     if (!QDir::isAbsolutePath(m_programFilePath))
         return u"无法确定本程序自己所在的位置，程序不能启动。"_s;
+    // An installed copy's data folder is made at its first start.
+    if (m_installedCopy && !QDir().mkpath(m_programDir))
+        return u"无法建立保存记账内容的文件夹，程序将退出：\n\n%1"_s.arg(QDir::toNativeSeparators(m_programDir));
     m_lock = std::make_unique<InstanceLock>(m_programDir);
     switch (m_lock->acquire()) {
     case InstanceLock::State::Busy: {

@@ -21,8 +21,10 @@ class InstanceLock;
 class Session
 {
 public:
-    // programFilePath is the program's own file; the program directory is its folder.
-    explicit Session(const QString& programFilePath);
+    // programFilePath is the program's own file. The program directory, where every file
+    // of the installation lives, is installationDir when given (an installed copy's data
+    // folder), else the program file's folder.
+    explicit Session(const QString& programFilePath, const QString& installationDir = {});
     ~Session();
 
     // The first step of a run, before anything of the installation is read or written:
@@ -35,6 +37,8 @@ public:
     const QStringList& removedLeftovers() const { return m_removedLeftovers; }
 
     const QString& programDir() const { return m_programDir; }
+    // Whether the installation lives apart from the program (an installed copy).
+    bool installedCopy() const { return m_installedCopy; }
     const QString& programFilePath() const { return m_programFilePath; }
     const InstallationSettings& settings() const { return m_settings; }
 
@@ -106,6 +110,7 @@ private:
 
     QString m_programFilePath;
     QString m_programDir;
+    bool m_installedCopy = false;
     InstallationSettings m_settings;
     AccountTable m_accounts;
     CurrentAccount m_account;

@@ -137,9 +137,9 @@ ParsedSearch parseSearch(const SearchFields& fields)
     if (query.minimum && query.maximum && *query.minimum > *query.maximum)
         return refuse(SearchField::Minimum, u"最小金额大于最大金额：请让最小金额小于或等于最大金额"_s);
 
-    ParsedSearch out;
-    out.query = std::move(query);
-    return out;
+    // Made in one step: an empty optional assigned afterwards makes GCC 12 at -O3 warn
+    // that the date bounds inside it may be used uninitialized.
+    return ParsedSearch{std::move(query), SearchField::Words, QString()};
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "ui/image_store.h"
 #include "ui/picture_button.h"
 
+#include <QDir>
 #include <QLabel>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,11 @@ const QString kHelpInstructionLines[3] = {
     u"    2、无论何时进行添加或修改数据，软件都将自动保存。"_s,
     u"    3、用户可点击数据移动的四种按钮进行数据的修改，删除功能是完全不必要的。"_s,
 };
+
+const QString kHelpNewFeatures = u"· 查找（Ctrl+F）：按文字、日期、金额查找收支记录，双击一行即到该记录。\n"
+                                 u"· 导入账单：读入支付宝、微信支付账单；也可把账单文件拖到主窗口上。\n"
+                                 u"· 导出表格、分类图表：在统计窗口中，把报表的记录存为表格，或看各类别的占比。\n"
+                                 u"· 键盘：Tab 移动焦点，空格或回车按下按钮，Esc 隐藏当前窗口，Ctrl+F 查找。"_s;
 
 HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610, 4095)
 {
@@ -42,6 +48,24 @@ HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610
     placeTwips(m_instructionsButton, 1600, 3560, 1080, 240);
     connect(m_instructionsButton, &PictureButton::clicked, this, &HelpWindow::CKZOUOMY);
 
+    // The page of what is new covers Label1's place while it is shown.
+    m_newFeatures = new QLabel(this);
+    m_newFeatures->setObjectName(u"HelpNewText"_s);
+    m_newFeatures->setTextFormat(Qt::PlainText);
+    m_newFeatures->setWordWrap(true);
+    m_newFeatures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_newFeatures->setAttribute(Qt::WA_TranslucentBackground);
+    m_newFeatures->setStyleSheet(u"color: #1f4a2a; font-size: 11px;"_s);
+    placeTwips(m_newFeatures, 615, 960, 4440, 2520);
+    m_newFeatures->hide();
+
+    m_newFeaturesButton = new PictureButton(u"HelpNew"_s, this);
+    m_newFeaturesButton->setPictures(images.designSource(DesignPicture::HelpMoreButton),
+                                     images.designSource(DesignPicture::HelpMoreButtonPressed));
+    m_newFeaturesButton->setToolTip(u"本程序新增的功能和记账内容保存的位置"_s);
+    placeTwips(m_newFeaturesButton, 2840, 3560, 1080, 240);
+    connect(m_newFeaturesButton, &PictureButton::clicked, this, &HelpWindow::showNewFeatures);
+
     m_closeButton = new PictureButton(u"Picture1"_s, this);
     m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
     m_closeButton->setToolTip(u"关闭帮助窗口"_s);
@@ -52,13 +76,14 @@ HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610
 
 void HelpWindow::giveHandCursors(const QCursor& hand)
 {
-    for (PictureButton* button : {m_closeButton, m_introButton, m_instructionsButton})
+    for (PictureButton* button : {m_closeButton, m_introButton, m_instructionsButton, m_newFeaturesButton})
         button->setCursor(hand);
 }
 
 void HelpWindow::rrjmjmJX()
 {
     m_text->setText(kHelpIntroduction);
+    showPage(false);
 }
 
 void HelpWindow::CKZOUOMY()
@@ -68,4 +93,27 @@ void HelpWindow::CKZOUOMY()
     text += kHelpInstructionLines[1] + lines::crlf;
     text += kHelpInstructionLines[2] + lines::crlf;
     m_text->setText(text);
+    showPage(false);
+}
+
+void HelpWindow::showNewFeatures()
+{
+    QString text = kHelpNewFeatures;
+    if (!m_ledgerFolder.isEmpty())
+        text += u"\n· 记账内容保存在："_s + QDir::toNativeSeparators(m_ledgerFolder);
+    m_newFeatures->setText(text);
+    showPage(true);
+}
+
+void HelpWindow::setLedgerFolder(const QString& folder)
+{
+    m_ledgerFolder = folder;
+    if (!m_newFeatures->isHidden())
+        showNewFeatures();
+}
+
+void HelpWindow::showPage(bool newFeatures)
+{
+    m_text->setVisible(!newFeatures);
+    m_newFeatures->setVisible(newFeatures);
 }

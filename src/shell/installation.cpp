@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 QStringList starterCategories(bool income)
@@ -21,6 +23,20 @@ QStringList starterCategories(bool income)
         return {u"工资"_s, u"奖金"_s, u"兼职"_s, u"投资收益"_s, u"礼金"_s, u"其他收入"_s};
     return {u"餐饮"_s, u"购物"_s, u"交通"_s, u"住房"_s, u"水电燃气"_s,
             u"通讯"_s, u"医疗"_s, u"娱乐"_s, u"教育"_s, u"其他支出"_s};
+}
+
+InstallationPlace installationPlace(const QString& programDir, const QString& installedBinDir, const QString& dataHome)
+{
+    const QString here = QFileInfo(programDir).canonicalFilePath();
+    const QString bin = installedBinDir.isEmpty() ? QString() : QFileInfo(installedBinDir).canonicalFilePath();
+    const bool atInstalledPlace = !here.isEmpty() && here == bin;
+    // The person's own right to write, as the system decides it (root included, who may
+    // run without the power to override permissions).
+    const bool writable = ::access(QFile::encodeName(programDir).constData(), W_OK | X_OK) == 0;
+    const bool holdsInstallation = QFileInfo::exists(QDir(programDir).filePath(u"user.ini"_s));
+    if (atInstalledPlace || (!writable && !holdsInstallation))
+        return {QDir(dataHome).filePath(u"tallumo"_s), true};
+    return {programDir, false};
 }
 
 namespace {

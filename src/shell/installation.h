@@ -5,6 +5,24 @@
 
 #include <optional>
 
+// Where one copy of the program keeps its installation (user.ini, the ledgers, settings,
+// backups, import memory and the lock; the same files and layout in either place).
+struct InstallationPlace
+{
+    QString dir;
+    // An installed copy keeps it in the person's data folder and leaves the desktop entry
+    // to its package; a portable copy keeps it beside itself.
+    bool installed = false;
+};
+
+// The place for a program in programDir. An installed copy sits in installedBinDir (where
+// the build installs the program, recorded when it was built), or in a folder this person
+// cannot write that holds no installation of its own: its installation lives in
+// dataHome/tallumo. Any other copy, the one `make run` starts or one on a stick, keeps
+// its installation beside itself, as does one in a read-only folder that already holds
+// user.ini.
+InstallationPlace installationPlace(const QString& programDir, const QString& installedBinDir, const QString& dataHome);
+
 // The starter category lists written into a new ledger.
 QStringList starterCategories(bool income);
 

@@ -57,15 +57,27 @@ QString desktopExecArgument(const QString& argument)
     return value;
 }
 
-QString desktopEntryText(const QString& itemTitle, const QString& programPath, bool withIcon)
+QString desktopEntryForExec(const QString& itemTitle, const QString& exec, bool withIcon)
 {
     return u"[Desktop Entry]\n"
            u"Type=Application\n"
            u"Name="_s +
-           itemTitle + u"\nExec="_s + desktopExecArgument(programPath) + u"\n"_s +
-           (withIcon ? u"Icon=tallumo\n"_s : QString()) +
+           itemTitle +
+           u"\n"
+           u"Name[zh_CN]=Tallumo软件\n"
+           u"GenericName=现金记账\n"
+           u"Comment=记录每一笔收入和支出，统计收支，简单实用的个人现金账本\n"
+           u"Keywords=记账;账本;理财;收支;现金;ledger;money;finance;\n"
+           u"Exec="_s +
+           exec + u"\n"_s + (withIcon ? u"Icon=tallumo\n"_s : QString()) +
            u"Terminal=false\n"
-           u"Categories=Office;Finance;\n"_s;
+           u"Categories=Office;Finance;\n"
+           u"StartupWMClass=tallumo\n"_s;
+}
+
+QString desktopEntryText(const QString& itemTitle, const QString& programPath, bool withIcon)
+{
+    return desktopEntryForExec(itemTitle, desktopExecArgument(programPath), withIcon);
 }
 
 QString desktopEntryPath(const QString& dataHome)
@@ -73,9 +85,9 @@ QString desktopEntryPath(const QString& dataHome)
     return QDir(dataHome).filePath(u"applications/tallumo.desktop"_s);
 }
 
-QString desktopIconPath(const QString& dataHome)
+QString desktopIconPath(const QString& dataHome, int pixels)
 {
-    return QDir(dataHome).filePath(u"icons/hicolor/64x64/apps/tallumo.png"_s);
+    return QDir(dataHome).filePath(u"icons/hicolor/%1x%1/apps/tallumo.png"_s.arg(pixels));
 }
 
 namespace {
@@ -93,13 +105,21 @@ std::optional<QString> replaceWhenChanged(const QString& path, const QByteArray&
 } // namespace
 
 std::optional<QString> writeDesktopEntry(const QString& dataHome, const QString& itemTitle, const QString& programPath,
-                                         const QByteArray& iconPng)
+                                         const IconPng& iconPng)
 {
-    // The icon first, so that the entry never names an icon that is not there. An icon
-    // that cannot be written costs the entry its icon, not the entry itself.
-    const QString iconPath = desktopIconPath(dataHome);
-    const std::optional<QString> iconError = replaceWhenChanged(iconPath, iconPng);
-    const bool withIcon = QFileInfo(iconPath).isFile();
+    // The icons first, so that the entry never names an icon that is not there. Icons
+    // that cannot be written cost the entry its icon, not the entry itself.
+    std::optional<QString> iconError;
+    bool withIcon = false;
+    for (int pixels : kDesktopIconSizes) {
+        const QByteArray png = iconPng ? iconPng(pixels) : QByteArray();
+        if (png.isEmpty())
+            continue;
+        const QString iconPath = desktopIconPath(dataHome, pixels);
+        if (auto error = replaceWhenChanged(iconPath, png); error && !iconError)
+            iconError = error;
+        withIcon = withIcon || QFileInfo(iconPath).isFile();
+    }
     if (auto error =
             replaceWhenChanged(desktopEntryPath(dataHome), desktopEntryText(itemTitle, programPath, withIcon).toUtf8()))
         return error;

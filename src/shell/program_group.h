@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The requests of MakeProgramGroup.
@@ -25,24 +26,35 @@ QString desktopDataHome();
 // backslash is written four times).
 QString desktopExecArgument(const QString& argument);
 
-// The desktop entry that starts the program at programPath; withIcon names the icon.
+// The sizes of the program's icon in the desktop's hicolor theme, in pixels: the package
+// installs these, and a portable copy writes the same.
+inline constexpr int kDesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+// The program's icon as PNG bytes of pixels x pixels; empty bytes write no icon.
+using IconPng = std::function<QByteArray(int pixels)>;
+
+// The desktop entry that starts the program with the given Exec value, already in the
+// entry's form (the package's entry names the program on the path, a portable copy's its
+// full path); withIcon names the icon. Every other field is the same for both.
+QString desktopEntryForExec(const QString& itemTitle, const QString& exec, bool withIcon = true);
+// The desktop entry that starts the program at programPath.
 QString desktopEntryText(const QString& itemTitle, const QString& programPath, bool withIcon = true);
 
-// Where the desktop entry and its icon go under a data folder.
+// Where the desktop entry and its icon of one size go under a data folder.
 QString desktopEntryPath(const QString& dataHome);
-QString desktopIconPath(const QString& dataHome);
+QString desktopIconPath(const QString& dataHome, int pixels = 64);
 
-// Writes the icon and the desktop entry, each replaced atomically; a file that already
-// holds the same bytes is left alone. When no icon can be put in place the entry is
-// written without one. Returns the reason of a failure (the entry's first).
+// Writes the icon at every size and the desktop entry, each replaced atomically; a file
+// that already holds the same bytes is left alone. When no icon can be put in place the
+// entry is written without one. Returns the reason of a failure (the entry's first).
 std::optional<QString> writeDesktopEntry(const QString& dataHome, const QString& itemTitle, const QString& programPath,
-                                         const QByteArray& iconPng);
+                                         const IconPng& iconPng);
 
 // What carries the program group on this desktop: the menu's data folder and the icon.
 struct DesktopMenu
 {
     QString dataHome;
-    QByteArray iconPng;
+    IconPng iconPng;
 };
 
 // MakeProgramGroup: makes sure the desktop menu has one item that starts the program.

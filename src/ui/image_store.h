@@ -48,6 +48,9 @@ enum class DesignPicture {
     ChartButtonPressed,  // 70 x 16 px
     BudgetButton,        // 36 x 16 px: 预算 (main window), and its pressed twin
     BudgetButtonPressed,
+    // The help window's button to the page of what the program adds, with its pressed twin.
+    HelpMoreButton,        // 72 x 16 px: 新增功能
+    HelpMoreButtonPressed, // 72 x 16 px
 };
 
 // Form2: the never-shown store of the program's pictures and its hand cursor.

@@ -1172,6 +1172,9 @@ QPixmap design(DesignPicture which, qreal ratio)
     case DesignPicture::BudgetButton:
     case DesignPicture::BudgetButtonPressed:
         return button({36, 16}, ratio, u"预算"_s, which == DesignPicture::BudgetButtonPressed);
+    case DesignPicture::HelpMoreButton:
+    case DesignPicture::HelpMoreButtonPressed:
+        return button({72, 16}, ratio, u"新增功能"_s, which == DesignPicture::HelpMoreButtonPressed);
     }
     return {};
 }

@@ -89,6 +89,7 @@ class TestShellWindows : public QObject
 private Q_SLOTS:
     void helpTextsAndClicks();
     void helpFirstOpeningHidesScreens();
+    void helpPageOfNewFeatures();
     void miniSwitchAndReturn();
     void miniDrag();
     void desktopEntryOnEveryStart();
@@ -133,6 +134,43 @@ void TestShellWindows::helpTextsAndClicks()
     }
     for (const QString& name : {u"Picture1"_s, u"Picture2"_s, u"Picture3"_s})
         QCOMPARE(help->findChild<QWidget*>(name)->cursor().shape(), Qt::BitmapCursor);
+}
+
+// The help window's own button shows what the program adds and where the ledger is, in
+// Label1's place, whole; the defined buttons bring their texts back.
+void TestShellWindows::helpPageOfNewFeatures()
+{
+    Fixture f;
+    f.clickMain(u"Label7"_s);
+    HelpWindow* help = f.program->helpWindow();
+    auto* label1 = help->findChild<QLabel*>(u"Label1"_s);
+    auto* page = help->findChild<QLabel*>(u"HelpNewText"_s);
+    QVERIFY(!page->isVisible());
+
+    f.clickHelp(u"HelpNew"_s);
+    QVERIFY(page->isVisible());
+    QVERIFY(!label1->isVisible());
+    for (const QString& words : {u"查找"_s, u"Ctrl+F"_s, u"导入账单"_s, u"拖到主窗口"_s, u"导出表格"_s, u"分类图表"_s,
+                                 u"Tab"_s, u"Esc"_s, f.programDir})
+        QVERIFY2(page->text().contains(words), qPrintable(words));
+    QVERIFY2(
+        page->heightForWidth(page->width()) <= page->height(),
+        qPrintable(
+            u"the page is cut off: %1 of %2 pixels"_s.arg(page->heightForWidth(page->width())).arg(page->height())));
+    QCOMPARE(help->findChild<QWidget*>(u"HelpNew"_s)->cursor().shape(), Qt::BitmapCursor);
+
+    // Closed and opened again, it stays on the page; the defined buttons leave it.
+    f.clickHelp(u"Picture1"_s);
+    f.clickMain(u"Label7"_s);
+    QVERIFY(page->isVisible());
+    f.clickHelp(u"Picture3"_s);
+    QVERIFY(!page->isVisible());
+    QVERIFY(label1->isVisible());
+    QCOMPARE(f.helpText(), kInstructions);
+    f.clickHelp(u"HelpNew"_s);
+    f.clickHelp(u"Picture2"_s);
+    QVERIFY(label1->isVisible());
+    QCOMPARE(f.helpText(), kIntroduction);
 }
 
 void TestShellWindows::helpFirstOpeningHidesScreens()
@@ -232,10 +270,11 @@ void TestShellWindows::desktopEntryOnEveryStart()
     Fixture f;
     const QString entry = desktopEntryPath(f.dataHome);
     const QString icon = desktopIconPath(f.dataHome);
-    // Written once the main window is on the screen.
+    // Written once the main window is on the screen, with the icon at every size the
+    // package installs.
     QTRY_VERIFY(QFile::exists(entry));
-    QVERIFY(QFile::exists(icon));
-    QCOMPARE(QImage(icon).size(), QSize(64, 64));
+    for (int pixels : kDesktopIconSizes)
+        QCOMPARE(QImage(desktopIconPath(f.dataHome, pixels)).size(), QSize(pixels, pixels));
 
     const auto entryText = [&] {
         QFile file(entry);
@@ -243,8 +282,13 @@ void TestShellWindows::desktopEntryOnEveryStart()
     };
     const QString text = entryText();
     const QString program = f.session->programFilePath();
-    QCOMPARE(text, u"[Desktop Entry]\nType=Application\nName=Tallumo\nExec=\"%1\"\nIcon=tallumo\nTerminal=false\n"
-                   u"Categories=Office;Finance;\n"_s.arg(QString(program).replace(u"\""_s, u"\\\\\""_s)));
+    // The package's entry but for Exec, the program's full path.
+    QCOMPARE(
+        text,
+        u"[Desktop Entry]\nType=Application\nName=Tallumo\nName[zh_CN]=Tallumo软件\nGenericName=现金记账\n"
+        u"Comment=记录每一笔收入和支出，统计收支，简单实用的个人现金账本\n"
+        u"Keywords=记账;账本;理财;收支;现金;ledger;money;finance;\nExec=\"%1\"\nIcon=tallumo\nTerminal=false\n"
+        u"Categories=Office;Finance;\nStartupWMClass=tallumo\n"_s.arg(QString(program).replace(u"\""_s, u"\\\\\""_s)));
     QVERIFY(text.contains(u"记账 程序, \\\\\"副本\\\\\"/tallumo\""_s));
 
     // A second start replaces the entry: one entry, no leftovers beside it.

@@ -3,7 +3,8 @@
 # Installs the built program into a program folder whose name holds spaces, a comma and
 # Chinese characters, starts it there without a display, and checks that its files are
 # created in that folder, that a second install replaces the program and leaves the
-# ledger alone, and that `make run` and `make clean` use the folder as they should.
+# ledger alone, and that `make run` and `make clean` use the folder as they should and
+# build and install only what they need.
 set -euo pipefail
 src=$1
 bin=$2
@@ -46,6 +47,15 @@ fi
 plan=$(make -s -n -C "$src" run PROGRAM_DIR="$dir" BUILD=some-build)
 grep -qF "scripts/install-program \"some-build/bin/tallumo\" \"$dir\"" <<<"$plan" || fail "make run does not install: $plan"
 grep -qF "cd \"$dir\" && exec ./tallumo" <<<"$plan" || fail "make run does not start the installed program: $plan"
+# It builds the program alone and installs only what building and running it needs; each
+# other target installs its own group.
+[ "$(grep -c '^cmake --build' <<<"$plan")" -eq 1 ] && grep -qx 'cmake --build some-build --target tallumo' <<<"$plan" ||
+    fail "make run builds more than the program: $plan"
+grep -qx 'bash scripts/install-deps run' <<<"$plan" || fail "make run installs more than it needs: $plan"
+for t in test fuzz bench format deb; do
+    grep -qx "bash scripts/install-deps $t" <<<"$(make -s -n -C "$src" "$t" BUILD=some-build)" ||
+        fail "make $t does not install its group"
+done
 clean=$(make -s -n -C "$src" clean PROGRAM_DIR="$dir" BUILD=some-build)
 [ "$clean" = "rm -rf some-build" ] || fail "make clean does more than remove the build folder: $clean"
 echo "ok"

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void oneCopyPerInstallation();
     void lockOfACrashedCopyIsTakenOver();
     void lockCoversLedgerFoldersReachedThroughLinks();
+    void placeOfTheInstallation_data();
+    void placeOfTheInstallation();
 };
 
 void TestInstallation::freshInstallation()
@@ -294,6 +296,52 @@ void TestInstallation::lockCoversLedgerFoldersReachedThroughLinks()
     ensureInstallation(d.path(), u"pw"_s);
     InstanceLock ofD(d.path());
     QCOMPARE(ofD.acquire(), InstanceLock::State::Held);
+}
+
+void TestInstallation::placeOfTheInstallation_data()
+{
+    QTest::addColumn<QString>("program"); // the program's folder, under a temporary root
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("holdsInstallation");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("portable, make run") << u"tallumo"_s << false << false << false;
+    QTest::newRow("portable, with its ledger") << u"tallumo"_s << false << true << false;
+    QTest::newRow("at the install place") << u"usr/bin"_s << false << false << true;
+    QTest::newRow("at the install place, a user.ini there") << u"usr/bin"_s << false << true << true;
+    QTest::newRow("through a link to the install place") << u"bin"_s << false << false << true;
+    QTest::newRow("read-only folder") << u"stick"_s << true << false << true;
+    QTest::newRow("read-only folder holding a ledger") << u"stick"_s << true << true << false;
+}
+
+// An installed copy keeps its installation in the data folder; every other copy beside
+// itself, also one in a read-only folder that already holds its ledger.
+void TestInstallation::placeOfTheInstallation()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, holdsInstallation);
+    QFETCH(bool, installed);
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("root may write into any folder (the package test checks this case as root)");
+
+    QTemporaryDir root;
+    const QString bin = root.filePath(u"usr/bin"_s);
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QFile::link(bin, root.filePath(u"bin"_s)));
+    const QString dir = root.filePath(program);
+    QVERIFY(QDir().mkpath(dir));
+    if (holdsInstallation)
+        writeFile(QDir(dir).filePath(u"user.ini"_s));
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    const QString dataHome = root.filePath(u"data"_s);
+    const InstallationPlace place = installationPlace(dir, bin, dataHome);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(place.installed, installed);
+    QCOMPARE(place.dir, installed ? dataHome + u"/tallumo"_s : dir);
+    // Deciding writes nothing.
+    QVERIFY(!QFileInfo::exists(dataHome));
 }
 
 QTEST_GUILESS_MAIN(TestInstallation)

@@ -11,6 +11,16 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The same bytes as the icon at every size.
+IconPng png(const QByteArray& bytes)
+{
+    return [bytes](int) { return bytes; };
+}
+
+} // namespace
+
 class TestProgramGroup : public QObject
 {
     Q_OBJECT
@@ -77,29 +87,31 @@ void TestProgramGroup::writerReplacesAndFailsSilently()
     const QString home = dir.filePath(u"data"_s);
     // Without a program's full path an entry would start nothing: none is written.
     for (const QString& nothing : {QString(), u"tallumo"_s})
-        MakeProgramGroup({home, "icon-0"}, u"Tallumo"_s, nothing, u"Tallumo"_s, kAddItemRequest);
+        MakeProgramGroup({home, png("icon-0")}, u"Tallumo"_s, nothing, u"Tallumo"_s, kAddItemRequest);
     QVERIFY(!QFileInfo::exists(home));
-    QVERIFY(!writeDesktopEntry(home, u"Tallumo"_s, u"/old/tallumo"_s, "icon-1"));
-    MakeProgramGroup({home, "icon-2"}, u"Tallumo"_s, u"/new place/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
+    QVERIFY(!writeDesktopEntry(home, u"Tallumo"_s, u"/old/tallumo"_s, png("icon-1")));
+    MakeProgramGroup({home, png("icon-2")}, u"Tallumo"_s, u"/new place/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
     // The show-group request and an unknown one write nothing.
-    MakeProgramGroup({home, "icon-3"}, u"Tallumo"_s, u"/other/tallumo"_s, u"Tallumo"_s, kShowGroupRequest);
-    MakeProgramGroup({home, "icon-3"}, u"Tallumo"_s, u"/other/tallumo"_s, u"Tallumo"_s, 3);
+    MakeProgramGroup({home, png("icon-3")}, u"Tallumo"_s, u"/other/tallumo"_s, u"Tallumo"_s, kShowGroupRequest);
+    MakeProgramGroup({home, png("icon-3")}, u"Tallumo"_s, u"/other/tallumo"_s, u"Tallumo"_s, 3);
 
     QCOMPARE(QDir(home + u"/applications"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"tallumo.desktop"_s});
     QFile entry(desktopEntryPath(home));
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(entry.readAll(), desktopEntryText(u"Tallumo"_s, u"/new place/tallumo"_s).toUtf8());
-    QFile icon(desktopIconPath(home));
-    QVERIFY(icon.open(QIODevice::ReadOnly));
-    QCOMPARE(icon.readAll(), QByteArray("icon-2"));
+    for (int pixels : kDesktopIconSizes) {
+        QFile icon(desktopIconPath(home, pixels));
+        QVERIFY(icon.open(QIODevice::ReadOnly));
+        QCOMPARE(icon.readAll(), QByteArray("icon-2"));
+    }
 
     // A data folder that is a file: the writer gives the reason, the routine stays silent.
     const QString blocked = dir.filePath(u"blocked"_s);
     QFile block(blocked);
     QVERIFY(block.open(QIODevice::WriteOnly));
     block.close();
-    QVERIFY(writeDesktopEntry(blocked, u"Tallumo"_s, u"/x/tallumo"_s, "icon"));
-    MakeProgramGroup({blocked, "icon"}, u"Tallumo"_s, u"/x/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
+    QVERIFY(writeDesktopEntry(blocked, u"Tallumo"_s, u"/x/tallumo"_s, png("icon")));
+    MakeProgramGroup({blocked, png("icon")}, u"Tallumo"_s, u"/x/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
     QVERIFY(QFileInfo(blocked).isFile());
 
     // An icon folder that cannot be made costs the entry its icon, not the entry.
@@ -108,7 +120,7 @@ void TestProgramGroup::writerReplacesAndFailsSilently()
     QFile iconsBlock(noIcons + u"/icons"_s);
     QVERIFY(iconsBlock.open(QIODevice::WriteOnly));
     iconsBlock.close();
-    MakeProgramGroup({noIcons, "icon"}, u"Tallumo"_s, u"/x/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
+    MakeProgramGroup({noIcons, png("icon")}, u"Tallumo"_s, u"/x/tallumo"_s, u"Tallumo"_s, kAddItemRequest);
     QFile noIconEntry(desktopEntryPath(noIcons));
     QVERIFY(noIconEntry.open(QIODevice::ReadOnly));
     const QByteArray written = noIconEntry.readAll();
