@@ -20,10 +20,11 @@ const QString kHelpInstructionLines[3] = {
     u"    3、用户可点击数据移动的四种按钮进行数据的修改，删除功能是完全不必要的。"_s,
 };
 
-const QString kHelpNewFeatures = u"· 查找（Ctrl+F）：按文字、日期、金额查找收支记录，双击一行即到该记录。\n"
-                                 u"· 导入账单：读入支付宝、微信支付账单；也可把账单文件拖到主窗口上。\n"
-                                 u"· 导出表格、分类图表：在统计窗口中，把报表的记录存为表格，或看各类别的占比。\n"
-                                 u"· 键盘：Tab 移动焦点，空格或回车按下按钮，Esc 隐藏当前窗口，Ctrl+F 查找。"_s;
+const QString kHelpNewFeatures = u"· 查找（Ctrl+F）：按文字、日期、金额查找记录。\n"
+                                 u"· 导入账单：读入支付宝、微信账单，可拖到主窗口上。\n"
+                                 u"· 导出表格、分类图表：在统计窗口中。\n"
+                                 u"· 预算（Ctrl+B）：各类支出的每月预算与剩余。\n"
+                                 u"· 键盘：Tab 移动焦点，空格或回车按下，Esc 隐藏窗口。"_s;
 
 HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610, 4095)
 {

@@ -151,7 +151,7 @@ void TestShellWindows::helpPageOfNewFeatures()
     QVERIFY(page->isVisible());
     QVERIFY(!label1->isVisible());
     for (const QString& words : {u"查找"_s, u"Ctrl+F"_s, u"导入账单"_s, u"拖到主窗口"_s, u"导出表格"_s, u"分类图表"_s,
-                                 u"Tab"_s, u"Esc"_s, f.programDir})
+                                 u"预算"_s, u"Ctrl+B"_s, u"Tab"_s, u"Esc"_s, f.programDir})
         QVERIFY2(page->text().contains(words), qPrintable(words));
     QVERIFY2(
         page->heightForWidth(page->width()) <= page->height(),
