@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledger/installation_layout.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
@@ -44,7 +46,7 @@ inline constexpr qint64 kMaxBudget = 2147483647;
 class BudgetBook
 {
 public:
-    static QString fileName() { return QStringLiteral("yusuan.ini"); }
+    static QString fileName() { return layout::budgetFileName(); }
 
     // Reads the bytes of a budget file (line ends LF, CR LF or CR CR LF alike).
     static BudgetBook fromFileBytes(const QByteArray& bytes);

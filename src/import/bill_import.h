@@ -2,6 +2,7 @@
 
 #include "import/bill_reader.h"
 #include "import/import_journal.h"
+#include "ledger/installation_layout.h"
 #include "ledger/ledger_store.h"
 
 #include <QHash>
@@ -20,8 +21,8 @@ class ImportMemory
 {
 public:
     // The two files, in the ledger folder of the account.
-    static QString numbersFileName() { return QStringLiteral("imported_orders.txt"); }
-    static QString categoriesFileName() { return QStringLiteral("import_categories.txt"); }
+    static QString numbersFileName() { return layout::importNumbersFileName(); }
+    static QString categoriesFileName() { return layout::importCategoriesFileName(); }
 
     // Reads both files; missing files are empty. A file that exists but cannot be read
     // gives the reason: importing then could count a payment twice.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/installation_layout.h"
 #include "ledger/ledger_store.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ struct ImportJournal
     QStringList numbers; // the entries the import memory keeps (order numbers and the like)
     QStringList choices; // remembered categories: side letter, tab, bill category, tab, category
 
-    static QString fileName() { return QStringLiteral("import_journal.txt"); }
+    static QString fileName() { return layout::importJournalFileName(); }
 
     // The file's bytes (UTF-8, one entry a line, fields escaped) and back. A text that is
     // not a whole journal gives nothing.

@@ -4,8 +4,8 @@
 #include "base/field_text.h"
 #include "base/file_replace.h"
 #include "base/gbk.h"
+#include "ledger/installation_layout.h"
 #include "ledger/ledger_files.h"
-#include "shell/installation.h"
 
 #include <QDir>
 #include <QFile>

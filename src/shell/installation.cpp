@@ -2,8 +2,7 @@
 
 #include "accounts/account_file.h"
 #include "base/file_replace.h"
-#include "budget/budget_book.h"
-#include "import/bill_import.h"
+#include "ledger/installation_layout.h"
 #include "ledger/ledger_files.h"
 #include "shell/settings.h"
 
@@ -80,42 +79,11 @@ SetupReport ensureInstallation(const QString& programDir, const QString& anonymo
     return report;
 }
 
-namespace {
-
-// The program directory and the 19 account directories.
-QStringList ledgerDirectories(const QString& programDir)
-{
-    QStringList dirs{programDir};
-    for (int slot = 1; slot < kAccountSlots; ++slot)
-        dirs.append(LedgerDirectory(programDir, QString(), QString::number(slot)));
-    return dirs;
-}
-
-constexpr LedgerFile kLedgerFiles[] = {LedgerFile::Income, LedgerFile::Expense, LedgerFile::IncomeCategories,
-                                       LedgerFile::ExpenseCategories};
-
-} // namespace
-
-QStringList installationFiles(const QString& programDir)
-{
-    const QDir dir(programDir);
-    QStringList files{dir.filePath(u"user.ini"_s), dir.filePath(InstallationSettings::fileName())};
-    for (const QString& ledgerDir : ledgerDirectories(programDir)) {
-        for (LedgerFile file : kLedgerFiles)
-            files.append(QDir(ledgerDir).filePath(ledgerFileName(file)));
-        files.append(QDir(ledgerDir).filePath(ImportMemory::numbersFileName()));
-        files.append(QDir(ledgerDir).filePath(ImportMemory::categoriesFileName()));
-        files.append(QDir(ledgerDir).filePath(ImportJournal::fileName()));
-        files.append(QDir(ledgerDir).filePath(BudgetBook::fileName()));
-    }
-    return files;
-}
-
 std::optional<QString> installationFileProblem(const QString& programDir)
 {
     for (const QString& path : installationFiles(programDir)) {
         // A budget file that cannot be read only leaves the run without budgets.
-        if (QFileInfo(path).fileName() == BudgetBook::fileName())
+        if (QFileInfo(path).fileName() == layout::budgetFileName())
             continue;
         if (auto problem = fileKindProblem(path))
             return problem;
@@ -126,18 +94,11 @@ std::optional<QString> installationFileProblem(const QString& programDir)
 QStringList removeSaveLeftovers(const QString& programDir)
 {
     QStringList removed;
-    const QStringList dirs = ledgerDirectories(programDir);
+    const QStringList dirs = layout::ledgerDirectories(programDir);
     for (const QString& ledgerDir : dirs) {
-        QStringList names;
-        for (LedgerFile file : kLedgerFiles)
-            names.append(ledgerFileName(file));
-        // The bill import's memory of imported order numbers and category choices.
-        names.append(ImportMemory::numbersFileName());
-        names.append(ImportMemory::categoriesFileName());
-        names.append(ImportJournal::fileName());
-        names.append(BudgetBook::fileName());
+        QStringList names = layout::ledgerDirectoryFileNames();
         if (ledgerDir == programDir)
-            names.append(u"user.ini"_s);
+            names.append(layout::accountFileName());
         const QDir dir(ledgerDir);
         // Regular files only, links not followed: a link is never one of the leftovers.
         const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);

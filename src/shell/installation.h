@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledger/installation_layout.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,11 +38,6 @@ struct SetupReport
 // the four ledger files of the program directory and of user/user1 to user/user19.
 // An existing file is never touched.
 SetupReport ensureInstallation(const QString& programDir, const QString& anonymousPassword);
-
-// The files of an installation that the program reads: user.ini, the program settings,
-// and the four ledger files, the bill import's two memory files and its journal, and the
-// budget file of the program directory and of user/user1 to user/user19.
-QStringList installationFiles(const QString& programDir);
 
 // Refuses an installation holding a file the program must not read: a pipe, a device,
 // a folder or a file larger than the program's limit (a budget file is not refused: the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledger/installation_layout.h"
+
 #include <QString>
 
 // Settings of one installation, read from tallumo.conf in the program directory when
@@ -10,6 +12,6 @@ struct InstallationSettings
     // How many day folders of backups each backup/ keeps; 0 turns backups off.
     int backupDays = 30;
 
-    static QString fileName() { return QStringLiteral("tallumo.conf"); }
+    static QString fileName() { return layout::settingsFileName(); }
     static InstallationSettings load(const QString& programDir);
 };
