@@ -1,5 +1,7 @@
 #include "import/xlsx_sheet.h"
 
+#include "base/zip_memory.h"
+
 #include <unzip.h>
 
 #include <QXmlStreamReader>
@@ -12,75 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The workbook's bytes as a file for minizip's unzip: it reads them where they lie.
-struct MemoryFile
-{
-    const QByteArray* bytes = nullptr;
-    ZPOS64_T pos = 0;
-};
-
-voidpf ZCALLBACK memoryOpen(voidpf opaque, const void*, int mode)
-{
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
-        return nullptr;
-    static_cast<MemoryFile*>(opaque)->pos = 0;
-    return opaque;
-}
-
-uLong ZCALLBACK memoryRead(voidpf, voidpf stream, void* buf, uLong size)
-{
-    auto* file = static_cast<MemoryFile*>(stream);
-    const auto total = ZPOS64_T(file->bytes->size());
-    const ZPOS64_T n = file->pos < total ? std::min<ZPOS64_T>(size, total - file->pos) : 0;
-    std::copy_n(file->bytes->constData() + file->pos, n, static_cast<char*>(buf));
-    file->pos += n;
-    return uLong(n);
-}
-
-uLong ZCALLBACK memoryWrite(voidpf, voidpf, const void*, uLong)
-{
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream)
-{
-    return static_cast<MemoryFile*>(stream)->pos;
-}
-
-long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto* file = static_cast<MemoryFile*>(stream);
-    const auto total = ZPOS64_T(file->bytes->size());
-    ZPOS64_T base = 0;
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        base = 0;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        base = file->pos;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        base = total;
-        break;
-    default:
-        return -1;
-    }
-    if (offset > total - base)
-        return -1;
-    file->pos = base + offset;
-    return 0;
-}
-
-int ZCALLBACK memoryClose(voidpf, voidpf)
-{
-    return 0;
-}
-
-int ZCALLBACK memoryError(voidpf, voidpf)
-{
-    return 0;
-}
 
 struct ZipCloser
 {
@@ -229,17 +162,9 @@ QString firstSheetPart(unzFile zip, QString& error)
 
 std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& onRow, const ReadProgressFn& progress)
 {
-    MemoryFile file{&bytes, 0};
-    zlib_filefunc64_def io{};
-    io.zopen64_file = memoryOpen;
-    io.zread_file = memoryRead;
-    io.zwrite_file = memoryWrite;
-    io.ztell64_file = memoryTell;
-    io.zseek64_file = memorySeek;
-    io.zclose_file = memoryClose;
-    io.zerror_file = memoryError;
-    io.opaque = &file;
-    const Zip zip(unzOpen2_64("", &io));
+    // The workbook's bytes are read where they lie.
+    ZipMemoryFile file(bytes);
+    const Zip zip(unzOpen2_64("", file.functions()));
     if (!zip)
         return u"这个 XLSX 文件无法打开，可能已损坏。"_s;
     QString error;

@@ -1,5 +1,7 @@
 #include "reports/xlsx_workbook.h"
 
+#include "base/zip_memory.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -11,7 +13,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -59,75 +60,6 @@ double storedWidth(double characters)
 {
     const double pixels = std::floor(characters * 7 + 5);
     return std::floor(pixels / 7 * 256) / 256;
-}
-
-// --- the zip, in memory, through minizip's file functions ---
-
-struct MemoryFile
-{
-    QByteArray bytes; // its room; the file is its first `length` bytes
-    ZPOS64_T length = 0;
-    ZPOS64_T pos = 0;
-    bool failed = false;
-};
-
-voidpf ZCALLBACK memoryOpen(voidpf opaque, const void*, int)
-{
-    return opaque;
-}
-
-uLong ZCALLBACK memoryRead(voidpf, voidpf, void*, uLong)
-{
-    return 0;
-}
-
-uLong ZCALLBACK memoryWrite(voidpf, voidpf stream, const void* buf, uLong size)
-{
-    auto* file = static_cast<MemoryFile*>(stream);
-    const ZPOS64_T end = file->pos + size;
-    if (end > ZPOS64_T(file->bytes.size())) {
-        if (end > ZPOS64_T(std::numeric_limits<qsizetype>::max() / 2)) {
-            file->failed = true;
-            return 0;
-        }
-        file->bytes.resize(std::max(qsizetype(end), 2 * file->bytes.size()));
-    }
-    std::memcpy(file->bytes.data() + file->pos, buf, size);
-    file->pos = end;
-    file->length = std::max(file->length, end);
-    return size;
-}
-
-ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream)
-{
-    return static_cast<MemoryFile*>(stream)->pos;
-}
-
-long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto* file = static_cast<MemoryFile*>(stream);
-    const ZPOS64_T total = file->length;
-    ZPOS64_T base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        base = file->pos;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        base = total;
-    else if (origin != ZLIB_FILEFUNC_SEEK_SET)
-        return -1;
-    if (offset > total - base)
-        return -1;
-    file->pos = base + offset;
-    return 0;
-}
-
-int ZCALLBACK memoryClose(voidpf, voidpf)
-{
-    return 0;
-}
-
-int ZCALLBACK memoryError(voidpf, voidpf stream)
-{
-    return static_cast<MemoryFile*>(stream)->failed ? 1 : 0;
 }
 
 QByteArray contentTypes(size_t sheets)
@@ -452,22 +384,12 @@ DeflatedPart deflatePart(const QByteArray& bytes)
 
 WorkbookBytes zipWorkbook(const std::vector<QString>& sheetNames, const std::vector<DeflatedPart>& sheets)
 {
-    MemoryFile file;
-    zlib_filefunc64_def io{};
-    io.zopen64_file = memoryOpen;
-    io.zread_file = memoryRead;
-    io.zwrite_file = memoryWrite;
-    io.ztell64_file = memoryTell;
-    io.zseek64_file = memorySeek;
-    io.zclose_file = memoryClose;
-    io.zerror_file = memoryError;
-    io.opaque = &file;
     // Room for the whole zip at once: the sheets' bytes and a little for the rest.
     qsizetype expected = 64 * 1024;
     for (const DeflatedPart& sheet : sheets)
         expected += sheet.deflated.size() + 256;
-    file.bytes.resize(expected);
-    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
+    ZipMemoryFile file(expected);
+    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, file.functions());
     const WorkbookBytes failed{{}, u"表格文件无法生成（内存不足）。"_s};
     if (!zip)
         return failed;
@@ -509,11 +431,10 @@ WorkbookBytes zipWorkbook(const std::vector<QString>& sheetNames, const std::vec
         }
         ok = ok && zipCloseFileInZipRaw64(zip, sheet.size, sheet.crc) == ZIP_OK;
     }
-    ok = zipClose(zip, nullptr) == ZIP_OK && ok && !file.failed;
+    ok = zipClose(zip, nullptr) == ZIP_OK && ok && !file.failed();
     if (!ok)
         return failed;
-    file.bytes.resize(qsizetype(file.length));
-    return {std::move(file.bytes), std::nullopt};
+    return {file.takeWritten(), std::nullopt};
 }
 
 } // namespace xlsx
