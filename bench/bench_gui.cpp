@@ -109,6 +109,66 @@ void BM_AnonymousLoginToSummary(benchmark::State& state)
     state.counters["before_login_MiB"] = double(before) / 1024.0;
 }
 
+// The controls of an entry screen that an add fills in: the button that goes to the
+// new-record place, then the date, amount, category and description fields.
+struct EntryControls
+{
+    const char16_t* newRecordButton;
+    const char16_t* date;
+    const char16_t* amount;
+    const char16_t* category;
+    const char16_t* description;
+};
+struct EntryTexts
+{
+    const char16_t* date;
+    const char16_t* amount;
+    const char16_t* category;
+    const char16_t* description;
+};
+
+// Times adds through an entry screen whose table holds 100000 records: from the click on
+// the add button to its hint painted (the event loop paints it when it gets to it). Each
+// add lands in the last slot: the one before is taken back first.
+void timeAdds(benchmark::State& state, QWidget* screen, RecordTable& table, const EntryControls& controls,
+              const EntryTexts& texts, QWidget* commit, QLabel* hint)
+{
+    struct PaintWatch : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } watch;
+    hint->installEventFilter(&watch);
+    QCoreApplication::processEvents();
+    auto text = [](const char16_t* t) { return QString::fromUtf16(t); };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (table.count() == kLedgerSlots) {
+            table.removeLast();
+            QTest::mouseClick(screen->findChild<QWidget*>(text(controls.newRecordButton)), Qt::LeftButton);
+        }
+        screen->findChild<QLineEdit*>(text(controls.date))->setText(text(texts.date));
+        screen->findChild<QLineEdit*>(text(controls.amount))->setText(text(texts.amount));
+        screen->findChild<QComboBox*>(text(controls.category))->setEditText(text(texts.category));
+        screen->findChild<QLineEdit*>(text(controls.description))->setText(text(texts.description));
+        hint->setText(QString());
+        QCoreApplication::processEvents();
+        watch.painted = false;
+        state.ResumeTiming();
+        QTest::mouseClick(commit, Qt::LeftButton);
+        QElapsedTimer patience;
+        patience.start();
+        while (!watch.painted && patience.elapsed() < 10000)
+            QCoreApplication::processEvents();
+    }
+    hint->removeEventFilter(&watch);
+}
+
 // One add through the income screen when the table holds 100000 records: from the click
 // on the add button to its hint painted, with the file replaced on disk and the summary
 // rebuilt on the way, as a person sees it.
@@ -126,41 +186,9 @@ void BM_AddThroughIncomeScreen(benchmark::State& state)
     EntryScreen* income = program->entryScreen(Side::Income);
     QWidget* commit = income->findChild<QWidget*>(u"Picture4"_s);
     auto* hint = income->findChild<QLabel*>(u"Label3"_s);
-    // The hint is painted when the event loop gets to it; the time stops after that paint.
-    struct PaintWatch : QObject
-    {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                painted = true;
-            return false;
-        }
-    } watch;
-    hint->installEventFilter(&watch);
-    QCoreApplication::processEvents();
     RecordTable& table = session->store().table(Side::Income);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (table.count() == kLedgerSlots) {
-            // Take the last add back so the next one lands in the same slot.
-            table.removeLast();
-            QTest::mouseClick(income->findChild<QWidget*>(u"Command7"_s), Qt::LeftButton);
-        }
-        income->findChild<QLineEdit*>(u"Text2"_s)->setText(u"20261212"_s);
-        income->findChild<QLineEdit*>(u"Text1"_s)->setText(u"120"_s);
-        income->findChild<QComboBox*>(u"Combo1"_s)->setEditText(u"工资"_s);
-        income->findChild<QLineEdit*>(u"Text3"_s)->setText(u"年终奖"_s);
-        hint->setText(QString());
-        QCoreApplication::processEvents();
-        watch.painted = false;
-        state.ResumeTiming();
-        QTest::mouseClick(commit, Qt::LeftButton);
-        QElapsedTimer patience;
-        patience.start();
-        while (!watch.painted && patience.elapsed() < 10000)
-            QCoreApplication::processEvents();
-    }
+    timeAdds(state, income, table, {u"Command7", u"Text2", u"Text1", u"Combo1", u"Text3"},
+             {u"20261212", u"120", u"工资", u"年终奖"}, commit, hint);
     if (table.count() != kLedgerSlots || hint->text() != u"数据添加完成"_s)
         state.SkipWithError("the add was not stored");
 }
@@ -446,39 +474,9 @@ void BM_AddThroughExpenseScreen(benchmark::State& state)
     EntryScreen* expense = run->program->entryScreen(Side::Expense);
     QWidget* commit = expense->findChild<QWidget*>(u"Picture4"_s);
     auto* hint = expense->findChild<QLabel*>(u"Label1"_s);
-    struct PaintWatch : QObject
-    {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                painted = true;
-            return false;
-        }
-    } watch;
-    hint->installEventFilter(&watch);
-    QCoreApplication::processEvents();
     RecordTable& table = run->session->store().table(Side::Expense);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (table.count() == kLedgerSlots) {
-            table.removeLast();
-            QTest::mouseClick(expense->findChild<QWidget*>(u"Command11"_s), Qt::LeftButton);
-        }
-        expense->findChild<QLineEdit*>(u"Text5"_s)->setText(u"20210614"_s);
-        expense->findChild<QLineEdit*>(u"Text4"_s)->setText(u"120"_s);
-        expense->findChild<QComboBox*>(u"Combo2"_s)->setEditText(u"餐饮"_s);
-        expense->findChild<QLineEdit*>(u"Text6"_s)->setText(u"午饭"_s);
-        hint->setText(QString());
-        QCoreApplication::processEvents();
-        watch.painted = false;
-        state.ResumeTiming();
-        QTest::mouseClick(commit, Qt::LeftButton);
-        QElapsedTimer patience;
-        patience.start();
-        while (!watch.painted && patience.elapsed() < 10000)
-            QCoreApplication::processEvents();
-    }
+    timeAdds(state, expense, table, {u"Command11", u"Text5", u"Text4", u"Combo2", u"Text6"},
+             {u"20210614", u"120", u"餐饮", u"午饭"}, commit, hint);
     auto* line = expense->findChild<QLabel*>(u"BudgetLine"_s);
     if (table.count() != kLedgerSlots || line->isVisibleTo(expense) != budgets)
         state.SkipWithError("the add or its budget line is not as expected");
