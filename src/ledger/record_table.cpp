@@ -92,11 +92,11 @@ RecordTable::Entry RecordTable::encode(const Layout& layout, std::int32_t amount
     bool fits = layout.offset[0] == 0;
     for (int k = 0; k < kRecordLines; ++k) {
         const std::uint64_t end = std::uint64_t(layout.offset[k]) + layout.length[k];
-        fits = fits && end <= std::numeric_limits<std::uint16_t>::max();
+        fits &= end <= std::numeric_limits<std::uint16_t>::max();
         e.end[k] = std::uint16_t(end);
         if (k + 1 < kRecordLines) {
             const std::uint64_t next = layout.offset[k + 1];
-            fits = fits && next >= end && next - end <= std::numeric_limits<std::uint8_t>::max();
+            fits &= next >= end && next - end <= std::numeric_limits<std::uint8_t>::max();
             e.gap[k] = std::uint8_t(next - end);
         }
     }
@@ -139,9 +139,10 @@ RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
     // One walk over the lines fills the entries; the lines that turn out not to carry
     // entries (EntryLines) are all empty and lie at the end, so they are cut off
     // afterwards. The table is sized from the count of line ends, so it is filled in
-    // place, once, at the size it keeps.
+    // place, once.
     const qsizetype lineEnds = countLineEnds(bytes);
-    table.m_entries.reserve(size_t(lineEnds / kRecordLines + 1));
+    table.m_entries.resize(size_t(lineEnds / kRecordLines + 1));
+    size_t filled = 0;
     EntryLines lines;
     // The current record's lines: where each starts and ends in the bytes.
     qsizetype starts[kRecordLines]{};
@@ -166,7 +167,7 @@ RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
             amount = quickAmount(data + start, data + end);
             table.m_total += amount;
         } else if (k == kRecordLines - 1) {
-            table.m_entries.push_back(table.encode(layoutOfCurrent(), amount, false));
+            table.m_entries[filled++] = table.encode(layoutOfCurrent(), amount, false);
             amount = 0;
         }
         lines.add(end == start);
@@ -175,7 +176,7 @@ RecordTable RecordTable::fromFileBytes(const QByteArray& bytes)
     if (lines.lines() % kRecordLines != 0) {
         for (int k = int(lines.lines() % kRecordLines); k < kRecordLines; ++k)
             starts[k] = ends[k] = size;
-        table.m_entries.push_back(table.encode(layoutOfCurrent(), amount, false));
+        table.m_entries[filled++] = table.encode(layoutOfCurrent(), amount, false);
     }
     const qsizetype entryLines = lines.count(kRecordLines);
     // Entries of trailing empty lines only are none (their amounts are 0).

@@ -147,7 +147,8 @@ private:
         std::vector<int> m_positions;
     };
 
-    Entry encode(const Layout& layout, std::int32_t amount, bool typed);
+    // Inlined into the load, which calls it for every record of a file.
+    [[gnu::always_inline]] inline Entry encode(const Layout& layout, std::int32_t amount, bool typed);
     Entry wideEntry(const Layout& layout, std::int32_t amount, bool typed);
     Layout layout(const Entry& e) const;
     const QByteArray& buffer(const Entry& e) const { return (e.flags & kTyped) ? m_typed : m_source; }
