@@ -145,9 +145,9 @@ EntryScreen* Program::entryScreen(Side side)
         connect(screen.get(), &EntryScreen::committed, this, &Program::RefreshSummary);
         connect(screen.get(), &EntryScreen::categoryEditorRequested, this, [this, side] { openCategoryEditor(side); });
         // An open finder shows its list again after every add or modify.
-        connect(screen.get(), &EntryScreen::committed, this, [this, side, s = screen.get()] {
+        connect(screen.get(), &EntryScreen::committed, this, [this] {
             if (m_finder)
-                m_finder->recordChanged(side, s->editor().position());
+                m_finder->recordsChanged();
         });
         const SideChoice findSide = side == Side::Income ? SideChoice::Income : SideChoice::Expense;
         connect(screen.get(), &EntryScreen::findRequested, this, [this, findSide] { openFinder(findSide); });

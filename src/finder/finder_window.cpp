@@ -276,9 +276,8 @@ void FinderWindow::search()
     Q_EMIT matchesChanged();
 }
 
-void FinderWindow::recordChanged(Side side, int position)
+void FinderWindow::recordsChanged()
 {
-    m_texts.forget(side, position);
     m_shownQuery.reset();
     if (isVisible())
         search();

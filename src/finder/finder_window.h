@@ -32,9 +32,9 @@ public:
 
     // Runs the search of the fields now and shows its list and status line.
     void search();
-    // A record was added or changed: its text is read again, and an open finder shows
-    // its list again with the change.
-    void recordChanged(Side side, int position);
+    // Records were added or changed: an open finder shows its list again with the change
+    // (the texts of changed records are read again from the tables themselves).
+    void recordsChanged();
 
     // The current matches: each side's record positions in table order, with their
     // counts and sums. Empty while the fields cannot be searched.

@@ -230,11 +230,35 @@ QString foldForSearch(QStringView text)
     return folded;
 }
 
+namespace {
+
+// Brings a reader up to the table: false when it read another table (and must start
+// over); otherwise the positions changed since are added to `changed`.
+bool follow(const RecordTable& table, std::uint64_t& followedTable, std::size_t& seen, std::vector<int>& changed)
+{
+    const bool same = followedTable == table.identity();
+    if (same) {
+        const std::span<const int> positions = table.changesSince(seen);
+        changed.insert(changed.end(), positions.begin(), positions.end());
+    }
+    followedTable = table.identity();
+    seen = table.changeCount();
+    return same;
+}
+
+} // namespace
+
 void RecordTextIndex::update(const RecordTable& table, Side side)
 {
     SideTexts& texts = of(side);
     const int count = table.count();
     const auto blocksFor = [](int records) { return size_t((records + kBlock - 1) / kBlock); };
+    if (!follow(table, texts.textsOf.table, texts.textsOf.changes, texts.stale)) {
+        texts.buffer.clear();
+        texts.blockStarts.clear();
+        texts.count = 0;
+        texts.stale.clear();
+    }
     if (count < texts.count) {
         // Records taken off the end.
         texts.buffer.truncate(count == 0 ? 0 : textStart(texts.buffer, texts.blockStarts, count));
@@ -285,28 +309,21 @@ const std::vector<quint32>& RecordTextIndex::dates(const RecordTable& table, Sid
 {
     SideTexts& texts = of(side);
     const size_t count = size_t(table.count());
+    std::vector<int> changed;
+    if (!follow(table, texts.datesOf.table, texts.datesOf.changes, changed))
+        texts.dates.clear();
     if (count < texts.dates.size())
         texts.dates.resize(count);
-    for (int position : texts.staleDates) {
+    for (int position : changed) {
         if (size_t(position) < texts.dates.size())
             texts.dates[size_t(position)] = dateNumber(table.lineBytes(position, RecordField::Date));
     }
-    texts.staleDates.clear();
     if (count > texts.dates.size()) {
         texts.dates.reserve(count);
         for (size_t i = texts.dates.size(); i < count; ++i)
             texts.dates.push_back(dateNumber(table.lineBytes(int(i), RecordField::Date)));
     }
     return texts.dates;
-}
-
-void RecordTextIndex::forget(Side side, int position)
-{
-    SideTexts& texts = of(side);
-    if (position >= 0 && position < texts.count)
-        texts.stale.push_back(position);
-    if (position >= 0 && size_t(position) < texts.dates.size())
-        texts.staleDates.push_back(position);
 }
 
 qsizetype RecordTextIndex::memoryBytes() const

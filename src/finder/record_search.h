@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -96,19 +97,16 @@ private:
 // The searchable text of each record, decoded from its bytes once and kept: the
 // category and the description folded to lower case, each followed by a line feed, one
 // record after the other in one buffer per side. Beside it, once a search has bounded
-// the date, each record's date as a number (see dateNumber). Records added after the
-// last look are read when a search next needs them; a record changed in place must be
-// named through forget().
+// the date, each record's date as a number (see dateNumber). Records added, changed or
+// taken off since the last look are found through the table's log of changes and read
+// when a search next needs them.
 class RecordTextIndex
 {
 public:
-    // Makes the texts of the side's table current: decodes records added or forgotten since.
+    // Makes the texts of the side's table current: decodes records added or changed since.
     void update(const RecordTable& table, Side side);
     // Makes the dates of the side's table current and returns them, one a record.
     const std::vector<quint32>& dates(const RecordTable& table, Side side);
-    // The record at this position was changed: its text and date are read anew at the
-    // next update.
-    void forget(Side side, int position);
     // All texts of a side, as of the last update.
     QStringView buffer(Side side) const { return of(side).buffer; }
     // Where the text of every kBlock-th record starts in the buffer, the first at 0; the
@@ -119,14 +117,22 @@ public:
     qsizetype memoryBytes() const;
 
 private:
+    // How far a reader of a table has followed it: the table it read and how many of
+    // its changes it has taken in.
+    struct Followed
+    {
+        std::uint64_t table = 0;
+        std::size_t changes = 0;
+    };
     struct SideTexts
     {
         QString buffer;
         std::vector<quint32> blockStarts;
         int count = 0;          // records in the buffer
         std::vector<int> stale; // positions to decode again
+        Followed textsOf;
         std::vector<quint32> dates;
-        std::vector<int> staleDates; // positions whose date is to be read again
+        Followed datesOf;
     };
     SideTexts& of(Side side) { return m_sides[side == Side::Income ? 0 : 1]; }
     const SideTexts& of(Side side) const { return m_sides[side == Side::Income ? 0 : 1]; }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -106,18 +107,28 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress)
 
     // The two record files are the bulk of the work and independent of each other: the
     // expense file is read and walked on a second thread while this one does the rest
-    // and reports the progress of both.
+    // and reports the progress of both. Whatever either thread throws (memory running
+    // out on a large file) reaches the caller of the load, after both have finished.
     ReadFile expense;
-    std::thread expenseReader(
-        [&] { expense = readLedgerFile(dir.filePath(ledgerFileName(LedgerFile::Expense)), true, done, {}); });
+    std::exception_ptr expenseFailure;
     ReadFile others[3];
-    for (int i = 1; i < 4; ++i) {
-        others[i - 1] =
-            readLedgerFile(dir.filePath(ledgerFileName(order[i])), order[i] == LedgerFile::Income, done, report);
-        if (others[i - 1].error)
-            break;
+    {
+        const std::jthread expenseReader([&] {
+            try {
+                expense = readLedgerFile(dir.filePath(ledgerFileName(LedgerFile::Expense)), true, done, {});
+            } catch (...) {
+                expenseFailure = std::current_exception();
+            }
+        });
+        for (int i = 1; i < 4; ++i) {
+            others[i - 1] =
+                readLedgerFile(dir.filePath(ledgerFileName(order[i])), order[i] == LedgerFile::Income, done, report);
+            if (others[i - 1].error)
+                break;
+        }
     }
-    expenseReader.join();
+    if (expenseFailure)
+        std::rethrow_exception(expenseFailure);
 
     // What the files hold, in the order above; the first file that cannot be read is the
     // one reported.

@@ -174,15 +174,11 @@ private Q_SLOTS:
         QCOMPARE(searchRecords(store, *parseSearch(fields(u"x"_s)).query, fresh).of(Side::Expense), (Positions{5}));
         expense.removeLast();
         expense.removeLast();
-        for (int round = 0; round < 50; ++round) {
+        for (int round = 0; round < 50; ++round)
             expense.replace(0, lines(round % 2 ? u"午饭"_s : u"晚饭"_s), 9);
-            texts.forget(Side::Expense, 0);
-        }
         expense.replace(4, lines(u"早点"_s), 9);
-        texts.forget(Side::Expense, 4);
         QCOMPARE(searchRecords(store, lunch, texts).of(Side::Expense), (Positions{0, 1}));
         expense.replace(0, lines(u"晚饭"_s), 9);
-        texts.forget(Side::Expense, 0);
         QCOMPARE(searchRecords(store, lunch, texts).of(Side::Expense), (Positions{1}));
         QCOMPARE(searchRecords(store, *parseSearch(fields(u"早点"_s)).query, texts).of(Side::Expense), (Positions{4}));
 
@@ -195,13 +191,11 @@ private Q_SLOTS:
         const RecordQuery yearZero = *parseSearch(fields({}, u"0000"_s, u"0000"_s)).query;
         QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1, 2}));
         expense.replace(2, dated("00000101"), 9);
-        texts.forget(Side::Expense, 2);
         expense.append(dated("20050331"), 9);
         QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1, 5}));
         QCOMPARE(searchRecords(store, yearZero, texts).of(Side::Expense), (Positions{2}));
         expense.removeLast();
         expense.append(dated("20050401"), 9);
-        texts.forget(Side::Expense, 5);
         QCOMPARE(searchRecords(store, march, texts).of(Side::Expense), (Positions{1}));
         expense.removeLast();
         QCOMPARE(searchRecords(store, *parseSearch(fields({}, u"2005"_s)).query, texts).of(Side::Expense),
@@ -236,16 +230,31 @@ private Q_SLOTS:
         };
         RecordTextIndex texts;
         check(texts);
-        for (int position : {70, 33, 31, 32, 149}) {
+        for (int position : {70, 33, 31, 32, 149})
             income.replace(position, lines(1000 + position), 1);
-            texts.forget(Side::Income, position);
-        }
         check(texts);
         for (int n = 0; n < 55; ++n)
             income.removeLast();
         check(texts);
         for (int n = 0; n < 40; ++n)
             income.append(lines(2000 + n), n);
+        check(texts);
+        // As many taken off as added again between two searches; then other tables put in
+        // the place of the one searched, copied and moved, of the same length.
+        for (int n = 0; n < 3; ++n)
+            income.removeLast();
+        for (int n = 0; n < 3; ++n)
+            income.append(lines(3000 + n), n);
+        check(texts);
+        RecordTable other;
+        for (int n = 0; n < income.count(); ++n)
+            other.append(lines(4000 + n), n);
+        income = other;
+        check(texts);
+        const int count = income.count();
+        income.clear();
+        for (int n = 0; n < count; ++n)
+            income.append(lines(5000 + n), n);
         check(texts);
         RecordTextIndex fresh;
         check(fresh);

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void loadSetsCountsAndTotals();
     void loadReportsProgressAndMissingFiles();
     void loadKeepsMoreThanTheSlots();
+    void loadPassesOnWhatIsThrown();
     void saveWritesIntoTheAccountsDirectory();
     void saveFailureLeavesOldFile();
     void saveIntoReadOnlyFolder();
@@ -195,6 +198,22 @@ void TestLedger::loadReportsProgressAndMissingFiles()
     // A ledger file that exists but cannot be read is reported, not skipped.
     QVERIFY(QDir(dir.path()).mkdir(u"sz.ini"_s));
     QVERIFY(loadLedger(dir.path()).error);
+}
+
+// Whatever is thrown while the files are read reaches the caller once the second reader
+// has finished; the program does not end.
+void TestLedger::loadPassesOnWhatIsThrown()
+{
+    QTemporaryDir dir;
+    for (const char* name : {"zc.ini", "sz.ini"})
+        writeFileBytes(dir.filePath(QString::fromLatin1(name)), "a\r\n10\r\nK\r\nS\r\n\r\n");
+    int calls = 0;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, loadLedger(dir.path(), [&](qint64, qint64) {
+                                 if (++calls > 1)
+                                     throw std::runtime_error("progress");
+                             }));
+    QCOMPARE(calls, 2);
+    QVERIFY(!loadLedger(dir.path()).error);
 }
 
 void TestLedger::loadKeepsMoreThanTheSlots()
