@@ -29,7 +29,7 @@ install-program: configure
 
 test: DEPS = test
 test: build
-	cd $(BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
 
 build: DEPS = test
 build: configure
