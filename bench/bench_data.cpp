@@ -1,6 +1,6 @@
 #include "bench_data.h"
 
-#include "shell/installation.h"
+#include "session/installation.h"
 
 #include <QDate>
 

@@ -8,7 +8,6 @@
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
-#include "app/session.h"
 #include "base/clock.h"
 #include "base/gbk.h"
 #include "budget/budget_view.h"
@@ -18,7 +17,8 @@
 #include "reports/category_chart_window.h"
 #include "reports/month_curve_window.h"
 #include "reports/statistics_screen.h"
-#include "shell/installation.h"
+#include "session/installation.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "shell/program_group.h"
 #include "ui/look.h"

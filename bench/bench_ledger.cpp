@@ -5,18 +5,18 @@
 #include "bench_floors.h"
 #include "bench_years.h"
 
-#include "app/session.h"
 #include "base/clock.h"
 #include "base/daily_backup.h"
 #include "base/gbk.h"
 #include "base/text_lines.h"
+#include "export/record_export.h"
 #include "finder/record_search.h"
 #include "ledger/ledger_store.h"
 #include "reports/category_sums.h"
 #include "reports/month_curve.h"
 #include "reports/period_report.h"
-#include "reports/record_export.h"
-#include "shell/installation.h"
+#include "session/installation.h"
+#include "session/session.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,6 @@
 
 #include "accounts/account_editor_window.h"
 #include "accounts/login_screen.h"
-#include "app/session.h"
 #include "base/clock.h"
 #include "budget/budget_window.h"
 #include "categories/category_editor_window.h"
@@ -13,8 +12,9 @@
 #include "reports/report_window.h"
 #include "reports/statistics_screen.h"
 #include "reports/summary.h"
+#include "session/installation.h"
+#include "session/session.h"
 #include "shell/help_window.h"
-#include "shell/installation.h"
 #include "shell/main_window.h"
 #include "shell/mini_window.h"
 #include "shell/program_group.h"

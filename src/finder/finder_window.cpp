@@ -1,7 +1,7 @@
 #include "finder/finder_window.h"
 
+#include "export/export_runner.h"
 #include "finder/match_list_model.h"
-#include "reports/export_runner.h"
 #include "ui/image_store.h"
 #include "ui/look.h"
 #include "ui/picture_button.h"

@@ -1,7 +1,7 @@
 #include "reports/statistics_screen.h"
 
+#include "export/export_runner.h"
 #include "reports/category_chart_window.h"
-#include "reports/export_runner.h"
 
 #include "ui/image_store.h"
 #include "ui/look.h"

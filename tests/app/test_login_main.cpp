@@ -2,8 +2,8 @@
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
-#include "app/session.h"
-#include "shell/installation.h"
+#include "session/installation.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"

@@ -1,9 +1,9 @@
-#include "app/session.h"
 #include "base/clock.h"
 #include "base/gbk.h"
 #include "budget/budget_book.h"
 #include "budget/budget_view.h"
-#include "shell/installation.h"
+#include "session/installation.h"
+#include "session/session.h"
 #include "test_files.h"
 
 #include <QDir>

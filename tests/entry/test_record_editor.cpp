@@ -1,6 +1,6 @@
-#include "app/session.h"
 #include "base/gbk.h"
 #include "entry/record_editor.h"
+#include "session/session.h"
 
 #include <QDir>
 #include <QFile>

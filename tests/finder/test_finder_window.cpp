@@ -3,13 +3,13 @@
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
-#include "app/session.h"
 #include "base/clock.h"
 #include "entry/entry_screen.h"
+#include "export/export_runner.h"
 #include "finder/finder_window.h"
-#include "reports/export_runner.h"
 #include "reports/statistics_screen.h"
-#include "shell/installation.h"
+#include "session/installation.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "ui/message_box.h"
 

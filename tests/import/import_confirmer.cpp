@@ -5,8 +5,8 @@
 // Usage: tallumo_import_confirmer <program directory> <bill file>
 // Prints "ready" when the confirm is about to start and "done <ms>" when it has ended.
 
-#include "app/session.h"
 #include "import/bill_import.h"
+#include "session/session.h"
 
 #include <QCoreApplication>
 #include <QDir>

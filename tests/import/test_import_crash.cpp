@@ -1,9 +1,9 @@
 #include "test_bills.h"
 #include "test_files.h"
 
-#include "app/session.h"
 #include "base/gbk.h"
 #include "import/bill_import.h"
+#include "session/session.h"
 
 #include <QDir>
 #include <QHash>

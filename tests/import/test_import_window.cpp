@@ -4,11 +4,11 @@
 
 #include "accounts/login_screen.h"
 #include "app/program.h"
-#include "app/session.h"
 #include "base/clock.h"
 #include "import/import_journal.h"
 #include "import/import_window.h"
-#include "shell/installation.h"
+#include "session/installation.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "ui/message_box.h"
 

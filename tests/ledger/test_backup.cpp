@@ -1,6 +1,6 @@
-#include "app/session.h"
 #include "base/clock.h"
 #include "base/daily_backup.h"
+#include "session/session.h"
 #include "test_files.h"
 
 #include <QDir>

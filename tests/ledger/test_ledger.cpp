@@ -1,6 +1,6 @@
-#include "app/session.h"
 #include "base/gbk.h"
 #include "ledger/ledger_store.h"
+#include "session/session.h"
 #include "test_files.h"
 
 #include <QDir>

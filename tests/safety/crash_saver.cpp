@@ -6,9 +6,9 @@
 // Usage: tallumo_crash_saver <program directory> <records present before round 1>
 // Prints "ready" once the ledger is loaded and the loop is about to start.
 
-#include "app/session.h"
 #include "crash_rounds.h"
 #include "entry/record_editor.h"
+#include "session/session.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "base/gbk.h"
 #include "crash_rounds.h"
 #include "ledger/ledger_store.h"
-#include "shell/installation.h"
+#include "session/installation.h"
 #include "test_files.h"
 
 #include <QDir>

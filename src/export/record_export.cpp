@@ -1,8 +1,8 @@
-#include "reports/record_export.h"
+#include "export/record_export.h"
 
 #include "base/file_replace.h"
 #include "base/gbk.h"
-#include "reports/xlsx_workbook.h"
+#include "export/xlsx_workbook.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #include "base/gbk.h"
+#include "export/record_export.h"
 #include "file_size_limit.h"
 #include "import/xlsx_sheet.h"
 #include "ledger/ledger_store.h"
 #include "reports/category_sums.h"
 #include "reports/period_report.h"
-#include "reports/record_export.h"
 #include "reports/report_file.h"
 #include "test_files.h"
 

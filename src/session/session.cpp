@@ -1,10 +1,10 @@
-#include "app/session.h"
+#include "session/session.h"
 
 #include "base/clock.h"
 #include "base/file_replace.h"
 #include "import/import_journal.h"
-#include "shell/installation.h"
-#include "shell/instance_lock.h"
+#include "session/installation.h"
+#include "session/instance_lock.h"
 
 #include <QDir>
 #include <QFileInfo>

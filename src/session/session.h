@@ -5,7 +5,7 @@
 #include "base/daily_backup.h"
 #include "budget/budget_view.h"
 #include "ledger/ledger_store.h"
-#include "shell/settings.h"
+#include "session/settings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "reports/export_runner.h"
+#include "export/export_runner.h"
 
 #include "base/clock.h"
-#include "reports/record_export.h"
+#include "export/record_export.h"
 #include "reports/report_file.h"
 #include "ui/message_box.h"
 

@@ -1,9 +1,9 @@
 #include "accounts/account_file.h"
 #include "file_size_limit.h"
 #include "ledger/ledger_store.h"
-#include "shell/installation.h"
-#include "shell/instance_lock.h"
-#include "shell/settings.h"
+#include "session/installation.h"
+#include "session/instance_lock.h"
+#include "session/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

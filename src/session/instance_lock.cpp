@@ -1,7 +1,7 @@
-#include "shell/instance_lock.h"
+#include "session/instance_lock.h"
 
 #include "base/file_replace.h"
-#include "shell/installation.h"
+#include "session/installation.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "reports/xlsx_workbook.h"
+#include "export/xlsx_workbook.h"
 
 #include "base/zip_memory.h"
 

@@ -1,10 +1,10 @@
-#include "shell/installation.h"
+#include "session/installation.h"
 
 #include "accounts/account_file.h"
 #include "base/file_replace.h"
 #include "ledger/installation_layout.h"
 #include "ledger/ledger_files.h"
-#include "shell/settings.h"
+#include "session/settings.h"
 
 #include <QDir>
 #include <QFile>
