@@ -327,7 +327,10 @@ ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& pos
         SheetBuilt built = buildSheet(store.table(side), side, positions.of(side), done, total, progress);
         if (built.error)
             return {{}, built.error};
-        return {xlsx::deflatePart(built.xml), std::nullopt};
+        std::optional<xlsx::DeflatedPart> deflated = xlsx::deflatePart(built.xml);
+        if (!deflated)
+            return {{}, u"表格文件无法生成（内存不足）。"_s};
+        return {std::move(*deflated), std::nullopt};
     };
     // The expense sheet is built and deflated on a second thread while this one does the
     // income sheet; where no thread can be started, it is done here afterwards.

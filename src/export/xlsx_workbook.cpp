@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -341,44 +343,27 @@ QByteArray SheetXml::finish()
     return std::move(m_xml);
 }
 
-DeflatedPart deflatePart(const QByteArray& bytes)
+std::optional<DeflatedPart> deflatePart(const QByteArray& bytes)
 {
+    // libdeflate compresses the whole part in one call, about three times as fast as zlib's
+    // stream at its fastest level, to a raw deflate stream as a zip entry holds it.
+    struct FreeCompressor
+    {
+        void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+    };
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor)
+        return std::nullopt;
     DeflatedPart part;
     part.size = quint64(bytes.size());
-    // zlib takes lengths of 32 bits: long parts go in pieces.
-    constexpr qsizetype kPiece = qsizetype(1) << 30;
-    uLong crc = crc32(0, nullptr, 0);
-    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
-        const auto n = uInt(std::min(kPiece, bytes.size() - at));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.constData() + at), n);
-    }
-    part.crc = quint32(crc);
-
-    z_stream stream{};
-    // A raw deflate stream (negative window bits), as a zip entry holds it.
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return part;
-    part.deflated.resize(qsizetype(deflateBound(&stream, uLong(std::min(bytes.size(), kPiece)))));
-    qsizetype in = 0;
-    qsizetype out = 0;
-    int result = Z_OK;
-    do {
-        if (stream.avail_in == 0 && in < bytes.size()) {
-            const auto n = uInt(std::min(kPiece, bytes.size() - in));
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData() + in));
-            stream.avail_in = n;
-            in += n;
-        }
-        if (out == part.deflated.size())
-            part.deflated.resize(part.deflated.size() * 2);
-        stream.next_out = reinterpret_cast<Bytef*>(part.deflated.data() + out);
-        stream.avail_out = uInt(std::min(kPiece, part.deflated.size() - out));
-        const uInt before = stream.avail_out;
-        result = deflate(&stream, in < bytes.size() ? Z_NO_FLUSH : Z_FINISH);
-        out += before - stream.avail_out;
-    } while (result == Z_OK || result == Z_BUF_ERROR);
-    deflateEnd(&stream);
-    part.deflated.resize(out);
+    part.crc = libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
+    part.deflated.resize(qsizetype(libdeflate_deflate_compress_bound(compressor.get(), size_t(bytes.size()))));
+    const size_t written = libdeflate_deflate_compress(compressor.get(), bytes.constData(), size_t(bytes.size()),
+                                                       part.deflated.data(), size_t(part.deflated.size()));
+    // The bound is never too small, so nothing written means the part could not be deflated.
+    if (written == 0 && !bytes.isEmpty())
+        return std::nullopt;
+    part.deflated.resize(qsizetype(written));
     return part;
 }
 

@@ -63,15 +63,16 @@ struct Sheet
     QByteArray xml;
 };
 
-// Deflates a part at zlib's fastest level as a raw stream, ready for the zip; for
-// sheets, which may be deflated on other threads before they are zipped.
+// Deflates a part at the fastest level as a raw stream, ready for the zip; for sheets,
+// which may be deflated on other threads before they are zipped. Nothing when memory for
+// the compressor or its output cannot be had.
 struct DeflatedPart
 {
     QByteArray deflated;
     quint64 size = 0;
     quint32 crc = 0;
 };
-DeflatedPart deflatePart(const QByteArray& bytes);
+std::optional<DeflatedPart> deflatePart(const QByteArray& bytes);
 
 // The workbook's zip with its fixed parts and the sheets, in order, as bytes; the reason
 // in Chinese when it cannot be made.
