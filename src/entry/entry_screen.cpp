@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Where the two screens differ in their controls: names, captions, tool tips, a few
-// positions. Everything else is common.
+// positions. Everything else is common. A tip or hint left out of a table below is empty.
 struct ScreenLayout
 {
     QString window;
@@ -39,7 +39,7 @@ struct ScreenLayout
     QStringList stepTips;
     QString categoryCaptionName, categoryCaption;
     QString categoryName;
-    QString categoryButtonTip;
+    QString categoryButtonTip{};
     double categoryButtonTop;
     QString descriptionCaptionName, descriptionCaption;
     QString descriptionName;
@@ -51,97 +51,94 @@ struct ScreenLayout
     QString modeHolderName;
     double modeHolderLeft;
     // Hints written by clicking a field; empty where the screen writes none.
-    QString dateEmptyHint, dateFilledHint, dateEnterHint;
-    QString amountEmptyHint, amountFilledHint;
-    QString categoryEmptyHint, categoryPickedPrefix;
-    QString descriptionEmptyHint, descriptionFilledHint;
+    QString dateEmptyHint{}, dateFilledHint{}, dateEnterHint{};
+    QString amountEmptyHint{}, amountFilledHint{};
+    QString categoryEmptyHint{}, categoryPickedPrefix{};
+    QString descriptionEmptyHint{}, descriptionFilledHint{};
 };
 
 const ScreenLayout& layoutOf(Side side)
 {
-    static const ScreenLayout income{u"shouzhi"_s,
-                                     Backdrop::IncomeScreen,
-                                     u"Label9"_s,
-                                     u"收支日期"_s,
-                                     u"Text2"_s,
-                                     u"Label10"_s,
-                                     u"例如：２００２年９月３０日"_s,
-                                     u"确定收入日期为当前日期"_s,
-                                     u"Label1"_s,
-                                     u"收支金额"_s,
-                                     1450,
-                                     u"Text1"_s,
-                                     u"Label2"_s,
-                                     375,
-                                     255,
-                                     QStringList{QString(), QString(), QString(), QString()},
-                                     u"Label17"_s,
-                                     u"收支类别"_s,
-                                     u"Combo1"_s,
-                                     QString(),
-                                     1900,
-                                     u"Label11"_s,
-                                     u"收支说明"_s,
-                                     u"Text3"_s,
-                                     u"Label19"_s,
-                                     u"Label20"_s,
-                                     1440,
-                                     975,
-                                     QStringList{u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s},
-                                     u"Label3"_s,
-                                     u"Command2"_s,
-                                     4320,
-                                     u"您没有输入日期"_s,
-                                     u"请您注意日期输入格式的正确性"_s,
-                                     QString(),
-                                     u"请输入金额"_s,
-                                     u"千万不要使用全角输入金额"_s,
-                                     u"请您选择收入的类型"_s,
-                                     u"您选择的收入类型为："_s,
-                                     u"请尽量输入此项收支的说明"_s,
-                                     u"您已输入了此项收支的说明"_s};
+    static const ScreenLayout income{
+        .window = u"shouzhi"_s,
+        .backdrop = Backdrop::IncomeScreen,
+        .dateCaptionName = u"Label9"_s,
+        .dateCaption = u"收支日期"_s,
+        .dateName = u"Text2"_s,
+        .exampleName = u"Label10"_s,
+        .exampleTip = u"例如：２００２年９月３０日"_s,
+        .todayTip = u"确定收入日期为当前日期"_s,
+        .amountCaptionName = u"Label1"_s,
+        .amountCaption = u"收支金额"_s,
+        .amountCaptionTop = 1450,
+        .amountName = u"Text1"_s,
+        .unitName = u"Label2"_s,
+        .unitWidth = 375,
+        .unitHeight = 255,
+        .stepTips = QStringList{QString(), QString(), QString(), QString()},
+        .categoryCaptionName = u"Label17"_s,
+        .categoryCaption = u"收支类别"_s,
+        .categoryName = u"Combo1"_s,
+        .categoryButtonTop = 1900,
+        .descriptionCaptionName = u"Label11"_s,
+        .descriptionCaption = u"收支说明"_s,
+        .descriptionName = u"Text3"_s,
+        .recordCaptionName = u"Label19"_s,
+        .positionName = u"Label20"_s,
+        .positionLeft = 1440,
+        .positionWidth = 975,
+        .navigationNames = QStringList{u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s},
+        .hintName = u"Label3"_s,
+        .modeHolderName = u"Command2"_s,
+        .modeHolderLeft = 4320,
+        .dateEmptyHint = u"您没有输入日期"_s,
+        .dateFilledHint = u"请您注意日期输入格式的正确性"_s,
+        .amountEmptyHint = u"请输入金额"_s,
+        .amountFilledHint = u"千万不要使用全角输入金额"_s,
+        .categoryEmptyHint = u"请您选择收入的类型"_s,
+        .categoryPickedPrefix = u"您选择的收入类型为："_s,
+        .descriptionEmptyHint = u"请尽量输入此项收支的说明"_s,
+        .descriptionFilledHint = u"您已输入了此项收支的说明"_s,
+    };
     static const ScreenLayout expense{
-        u"zhichu"_s,
-        Backdrop::ExpenseScreen,
-        u"Label14"_s,
-        u"支出日期"_s,
-        u"Text5"_s,
-        u"Label15"_s,
-        u"例如：２００２年８月３０日"_s,
-        u"确定支出日期为当前日期"_s,
-        u"Label13"_s,
-        u"支出金额"_s,
-        1458,
-        u"Text4"_s,
-        u"Label12"_s,
-        180,
-        180,
-        QStringList{u"支出金额加一元"_s, u"支出金额加10元"_s, u"支出金额加100元"_s, u"支出金额加1000元"_s},
-        u"Label18"_s,
-        u"支出类别"_s,
-        u"Combo2"_s,
-        u"进入类别修改窗口"_s,
-        1910,
-        u"Label16"_s,
-        u"支出说明"_s,
-        u"Text6"_s,
-        u"Label21"_s,
-        u"Label22"_s,
-        1320,
-        1095,
-        QStringList{u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command11"_s},
-        u"Label1"_s,
-        u"Command3"_s,
-        5040,
-        u"您还没有输入日期"_s,
-        u"请注意日期格式的正确性"_s,
-        u"日期输入完毕，正处于对金额的输入状态"_s,
-        QString(),
-        QString(),
-        u"请您选择支出的类型"_s,
-        u"您选择的支出类型为："_s,
-        QString(),
-        QString()};
+        .window = u"zhichu"_s,
+        .backdrop = Backdrop::ExpenseScreen,
+        .dateCaptionName = u"Label14"_s,
+        .dateCaption = u"支出日期"_s,
+        .dateName = u"Text5"_s,
+        .exampleName = u"Label15"_s,
+        .exampleTip = u"例如：２００２年８月３０日"_s,
+        .todayTip = u"确定支出日期为当前日期"_s,
+        .amountCaptionName = u"Label13"_s,
+        .amountCaption = u"支出金额"_s,
+        .amountCaptionTop = 1458,
+        .amountName = u"Text4"_s,
+        .unitName = u"Label12"_s,
+        .unitWidth = 180,
+        .unitHeight = 180,
+        .stepTips = QStringList{u"支出金额加一元"_s, u"支出金额加10元"_s, u"支出金额加100元"_s, u"支出金额加1000元"_s},
+        .categoryCaptionName = u"Label18"_s,
+        .categoryCaption = u"支出类别"_s,
+        .categoryName = u"Combo2"_s,
+        .categoryButtonTip = u"进入类别修改窗口"_s,
+        .categoryButtonTop = 1910,
+        .descriptionCaptionName = u"Label16"_s,
+        .descriptionCaption = u"支出说明"_s,
+        .descriptionName = u"Text6"_s,
+        .recordCaptionName = u"Label21"_s,
+        .positionName = u"Label22"_s,
+        .positionLeft = 1320,
+        .positionWidth = 1095,
+        .navigationNames = QStringList{u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command11"_s},
+        .hintName = u"Label1"_s,
+        .modeHolderName = u"Command3"_s,
+        .modeHolderLeft = 5040,
+        .dateEmptyHint = u"您还没有输入日期"_s,
+        .dateFilledHint = u"请注意日期格式的正确性"_s,
+        .dateEnterHint = u"日期输入完毕，正处于对金额的输入状态"_s,
+        .categoryEmptyHint = u"请您选择支出的类型"_s,
+        .categoryPickedPrefix = u"您选择的支出类型为："_s,
+    };
     return side == Side::Income ? income : expense;
 }
 
