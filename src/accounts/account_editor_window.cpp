@@ -37,12 +37,13 @@ AccountEditorWindow::AccountEditorWindow(AccountTable& table, CurrentAccount& ac
     m_loginState = addCaption(this, u"Label5"_s, u"软件登录状态：匿名登录"_s, 920, 3510, 4215, 255);
 
     m_newButton = new PictureButton(u"Picture2"_s, this);
-    m_newButton->setPictures(images.pictureSource(19), images.pictureSource(20));
+    m_newButton->setPictures(images.pictureSource(Picture::NewUser), images.pictureSource(Picture::NewUserPressed));
     placeTwips(m_newButton, 2697, 1600, 1080, 240);
     connect(m_newButton, &PictureButton::clicked, this, [this] { apply(m_editor.newAccount()); });
 
     m_confirmButton = new PictureButton(u"Picture3"_s, this);
-    m_confirmButton->setPictures(images.pictureSource(21), images.pictureSource(22));
+    m_confirmButton->setPictures(images.pictureSource(Picture::ConfirmChange),
+                                 images.pictureSource(Picture::ConfirmChangePressed));
     placeTwips(m_confirmButton, 3940, 1600, 1080, 240);
     connect(m_confirmButton, &PictureButton::clicked, this,
             [this] { apply(m_editor.confirm(m_nameField->text(), m_passwordField->text())); });

@@ -58,19 +58,21 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     placeTwips(m_passwordHint, 2400, 1280, 735, 255);
 
     m_anonymousButton = new PictureButton(u"Picture1"_s, this);
-    m_anonymousButton->setPictures(images.pictureSource(25), images.pictureSource(26));
+    m_anonymousButton->setPictures(images.pictureSource(Picture::AnonymousLogin),
+                                   images.pictureSource(Picture::AnonymousLoginPressed));
     m_anonymousButton->setToolTip(kAnonymousButtonTip);
     placeTwips(m_anonymousButton, 570, 1590, 1080, 270);
     m_anonymousButton->hide();
 
     m_userButton = new PictureButton(u"Picture2"_s, this);
-    m_userButton->setPictures(images.pictureSource(27), images.pictureSource(28));
+    m_userButton->setPictures(images.pictureSource(Picture::UserLogin),
+                              images.pictureSource(Picture::UserLoginPressed));
     m_userButton->setToolTip(u"密码正确，可以点击进入"_s);
     placeTwips(m_userButton, 1713, 1590, 1080, 270);
     m_userButton->setEnabled(false);
 
     auto* hintButton = new PictureButton(u"Picture4"_s, this);
-    hintButton->setPictures(images.pictureSource(29), images.pictureSource(30));
+    hintButton->setPictures(images.pictureSource(Picture::LoginHint), images.pictureSource(Picture::LoginHintPressed));
     hintButton->setToolTip(u"对初次使用这个软件的用户进行的友好提示。"_s);
     placeTwips(hintButton, 2856, 1590, 1080, 270);
 

@@ -183,7 +183,7 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     example->setToolTip(l.exampleTip);
     example->setStyleSheet(u"font-size: 10px;"_s);
     m_todayButton = new PictureButton(u"Picture2"_s, this);
-    m_todayButton->setPictures(images.pictureSource(23), images.pictureSource(24));
+    m_todayButton->setPictures(images.pictureSource(Picture::Today), images.pictureSource(Picture::TodayPressed));
     m_todayButton->setToolTip(l.todayTip);
     placeTwips(m_todayButton, 4040, 940, 1080, 240);
 
@@ -367,7 +367,8 @@ void EntryScreen::showPositionAndMode()
 {
     m_position->setText(QString::number(m_editor.position()));
     m_modeHolder->setText(entryModeCaption(m_editor.mode()));
-    m_commitButton->setPictures(m_images.pictureSource(m_editor.mode() == EntryMode::Add ? 9 : 10));
+    m_commitButton->setPictures(
+        m_images.pictureSource(m_editor.mode() == EntryMode::Add ? Picture::AddRecord : Picture::AmendRecord));
 }
 
 void EntryScreen::setHint(const QString& text, bool warning)

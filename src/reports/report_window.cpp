@@ -30,7 +30,7 @@ ReportWindow::ReportWindow(const QString& programDir, const QString& programFile
     placeTwips(m_name, 1050, 3135, 1920, 300);
 
     auto* defaultName = new PictureButton(u"Picture23"_s, this);
-    defaultName->setPictures(images.pictureSource(23), images.pictureSource(24));
+    defaultName->setPictures(images.pictureSource(Picture::Today), images.pictureSource(Picture::TodayPressed));
     placeTwips(defaultName, 3030, 3165, 1080, 240);
     connect(defaultName, &PictureButton::clicked, this, [this] { m_name->setText(defaultReportFileName()); });
 

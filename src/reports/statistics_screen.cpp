@@ -87,7 +87,8 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
         *lists[i] = list;
 
         auto* button = new PictureButton(QString::fromUtf16(r.buttonName), this);
-        button->setPictures(images.pictureSource(1), images.pictureSource(2));
+        button->setPictures(images.pictureSource(Picture::Statistics),
+                            images.pictureSource(Picture::StatisticsPressed));
         placeTwips(button, 3960, top + 53, 1080, 270);
         connect(button, &PictureButton::clicked, this, [this, kind = r.kind] { BuildPeriodReport(kind); });
         m_buttons.append(button);
@@ -103,7 +104,7 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_expense->setChecked(true);
     placeTwips(m_expense, 2940, 2040, 1140, 300);
     auto* bigWindow = new PictureButton(u"Picture5"_s, this);
-    bigWindow->setPictures(images.pictureSource(11), images.pictureSource(12));
+    bigWindow->setPictures(images.pictureSource(Picture::BigWindow), images.pictureSource(Picture::BigWindowPressed));
     placeTwips(bigWindow, 4095, 2055, 1080, 270);
     connect(bigWindow, &PictureButton::clicked, this, &StatisticsScreen::bigWindowRequested);
     m_buttons.append(bigWindow);

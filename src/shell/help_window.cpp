@@ -40,12 +40,14 @@ HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610
     placeTwips(m_text, 615, 960, 4440, 2295);
 
     m_introButton = new PictureButton(u"Picture2"_s, this);
-    m_introButton->setPictures(images.pictureSource(5), images.pictureSource(6));
+    m_introButton->setPictures(images.pictureSource(Picture::Introduction),
+                               images.pictureSource(Picture::IntroductionPressed));
     placeTwips(m_introButton, 360, 3560, 1080, 240);
     connect(m_introButton, &PictureButton::clicked, this, &HelpWindow::rrjmjmJX);
 
     m_instructionsButton = new PictureButton(u"Picture3"_s, this);
-    m_instructionsButton->setPictures(images.pictureSource(15), images.pictureSource(16));
+    m_instructionsButton->setPictures(images.pictureSource(Picture::Instructions),
+                                      images.pictureSource(Picture::InstructionsPressed));
     placeTwips(m_instructionsButton, 1600, 3560, 1080, 240);
     connect(m_instructionsButton, &PictureButton::clicked, this, &HelpWindow::CKZOUOMY);
 

@@ -50,7 +50,7 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
     }
 
     m_miniButton = new PictureButton(u"Picture1"_s, this);
-    m_miniButton->setPictures(images.pictureSource(31), images.pictureSource(32));
+    m_miniButton->setPictures(images.pictureSource(Picture::Shrink), images.pictureSource(Picture::ShrinkPressed));
     placeTwips(m_miniButton, 3540, 210, 315, 330);
     connect(m_miniButton, &PictureButton::clicked, this, &MainWindow::miniClicked);
 

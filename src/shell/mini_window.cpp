@@ -15,7 +15,7 @@ MiniWindow::MiniWindow(const ImageStore& images) : SkinnedWindow(u"MINI"_s, 3825
     setBackground(images.backdropSource(Backdrop::Mini));
 
     m_restoreButton = new PictureButton(u"Picture1"_s, this);
-    m_restoreButton->setPictures(images.pictureSource(31));
+    m_restoreButton->setPictures(images.pictureSource(Picture::Shrink));
     m_restoreButton->setToolTip(u"还原到主窗口"_s);
     placeTwips(m_restoreButton, 3360, 80, 315, 330);
     m_restoreButton->setCursor(images.handCursor());
