@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "budget/budget_models.h"
 #include "ui/image_store.h"
+#include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/picture_button.h"
 #include "ui/single_line_field.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr double kWidth = 9000;
 constexpr double kHeight = 5700;
 constexpr int kRowHeight = 20;
-
-bool isEnter(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
 
 const QString kHelp =
     u"双击某一类别（或选中后按回车）填写每月预算，清空则取消；预算从所设的月份起每月有效，直到再次修改。"_s;

@@ -5,6 +5,7 @@
 #include "base/numeric_value.h"
 #include "ui/click_label.h"
 #include "ui/image_store.h"
+#include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
@@ -140,11 +141,6 @@ const ScreenLayout& layoutOf(Side side)
         .categoryPickedPrefix = u"您选择的支出类型为："_s,
     };
     return side == Side::Income ? income : expense;
-}
-
-bool isEnter(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
 // A key that puts a character into a text box: a printable character, Enter or

@@ -3,6 +3,7 @@
 #include "export/export_runner.h"
 #include "finder/match_list_model.h"
 #include "ui/image_store.h"
+#include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/picture_button.h"
 #include "ui/single_line_field.h"
@@ -30,11 +31,6 @@ constexpr double kHeight = 5400;
 // How long typing must pause before the search runs.
 constexpr int kTypingPauseMs = 150;
 constexpr int kRowHeight = 19;
-
-bool isEnter(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
 
 QLineEdit* addField(QWidget* parent, const QString& name, const QString& placeholder, double left, double top,
                     double width)
@@ -130,19 +126,16 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
     placeTwips(m_closeButton, 7260, 180, 345, 345);
 
     // The matches to a spreadsheet, and the bill import, in the title band.
-    m_exportButton = new PictureButton(u"FindExport"_s, this);
-    m_exportButton->setPictures(images.designSource(DesignPicture::ExportButton),
-                                images.designSource(DesignPicture::ExportButtonPressed));
-    m_exportButton->setToolTip(u"把找到的记录导出为表格（xlsx 或 csv）"_s);
-    const QRect exportPlace = spareButtonTwips(0);
-    placeTwips(m_exportButton, exportPlace.x(), exportPlace.y(), 1050, 240);
-    connect(m_exportButton, &PictureButton::clicked, this, &FinderWindow::exportMatches);
     m_exporter = new ExportRunner(this);
     connect(m_exporter, &ExportRunner::status, this, [this](const QString& text, const QString& detail) {
         m_status->setText(text);
         m_status->setToolTip(detail.isEmpty() ? text : detail);
     });
-    connect(m_exporter, &ExportRunner::finished, m_exportButton, [this] { m_exportButton->setEnabled(true); });
+    m_exportButton = m_exporter->addButton(this, u"FindExport"_s, images);
+    m_exportButton->setToolTip(u"把找到的记录导出为表格（xlsx 或 csv）"_s);
+    const QRect exportPlace = spareButtonTwips(0);
+    placeTwips(m_exportButton, exportPlace.x(), exportPlace.y(), 1050, 240);
+    connect(m_exportButton, &PictureButton::clicked, this, &FinderWindow::exportMatches);
 
     auto* importButton = new PictureButton(u"FindImport"_s, this);
     importButton->setPictures(images.designSource(DesignPicture::ImportButton),
@@ -174,8 +167,7 @@ void FinderWindow::exportMatches()
     RecordPositions positions;
     positions.income = matches().of(Side::Income);
     positions.expense = matches().of(Side::Expense);
-    if (m_exporter->exportWithDialog(this, m_store, positions, m_exportFolder))
-        m_exportButton->setEnabled(false);
+    m_exporter->exportWithDialog(this, m_store, positions, m_exportFolder);
 }
 
 const SearchResult& FinderWindow::matches() const

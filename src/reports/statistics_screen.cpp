@@ -126,9 +126,9 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     // Beyond the defined controls, in the free space of the title band: the export and
     // chart buttons between the title and the close button, the status line over the
     // title's words (hidden while it has nothing to say).
-    auto* exportButton = new PictureButton(u"Picture6"_s, this);
-    exportButton->setPictures(images.designSource(DesignPicture::ExportButton),
-                              images.designSource(DesignPicture::ExportButtonPressed));
+    m_exporter = new ExportRunner(this);
+    connect(m_exporter, &ExportRunner::status, this, &StatisticsScreen::setStatus);
+    auto* exportButton = m_exporter->addButton(this, u"Picture6"_s, images);
     placeTwips(exportButton, 3885, 75, 1050, 240);
     connect(exportButton, &PictureButton::clicked, this, &StatisticsScreen::exportTable);
     m_buttons.append(exportButton);
@@ -151,10 +151,6 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_status->setFont(small);
     placeTwips(m_status, 675, 75, 3135, 525);
     m_status->hide();
-
-    m_exporter = new ExportRunner(this);
-    connect(m_exporter, &ExportRunner::status, this, &StatisticsScreen::setStatus);
-    connect(m_exporter, &ExportRunner::finished, exportButton, [exportButton] { exportButton->setEnabled(true); });
 }
 
 StatisticsScreen::~StatisticsScreen() = default;
@@ -209,9 +205,7 @@ void StatisticsScreen::hideEvent(QHideEvent* event)
 
 void StatisticsScreen::exportTable()
 {
-    auto* button = findChild<PictureButton*>(u"Picture6"_s);
-    if (m_exporter->exportWithDialog(this, m_store, currentRecords(), m_exportFolder))
-        button->setEnabled(false);
+    m_exporter->exportWithDialog(this, m_store, currentRecords(), m_exportFolder);
 }
 
 void StatisticsScreen::showCategoryChart()

@@ -1,5 +1,7 @@
 #include "ui/picture_button.h"
 
+#include "ui/keys.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,7 +92,7 @@ void PictureButton::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PictureButton::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (isEnter(event)) {
         // Held down, Enter clicks once.
         if (!event->isAutoRepeat())
             click();
