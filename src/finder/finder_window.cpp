@@ -238,7 +238,7 @@ void FinderWindow::search()
         return;
     }
 
-    const std::array<int, 2> counts{m_store.table(Side::Income).count(), m_store.table(Side::Expense).count()};
+    const PerSide<int> counts{m_store.table(Side::Income).count(), m_store.table(Side::Expense).count()};
     if (m_shownQuery == parsed.query && m_shownCounts == counts) {
         // The list already shows this search; only the status line may have been used
         // for something else since (an export's outcome).

@@ -89,5 +89,5 @@ private:
     // fields again over an unchanged ledger (Enter after the typing pause has searched)
     // keep the list as it is. Cleared when a record changes.
     std::optional<RecordQuery> m_shownQuery;
-    std::array<int, 2> m_shownCounts{};
+    PerSide<int> m_shownCounts;
 };
