@@ -167,10 +167,24 @@ bool isLeftPress(const QEvent* event)
 EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn save, const ImageStore& images)
     : SkinnedWindow(layoutOf(side).window, 5595, 4095), m_editor(side, store, std::move(save)), m_images(images)
 {
-    const ScreenLayout& l = layoutOf(side);
-    setBackground(images.backdropSource(l.backdrop));
+    setBackground(images.backdropSource(layoutOf(side).backdrop));
     setStyleSheet(kEditingScreenStyle);
+    // In this order, the order of the Tab key.
+    createDateRow(images);
+    createAmountRow();
+    createCategoryRow(images);
+    createDescriptionRow();
+    createRecordRow();
+    createTitleButtons(images);
+    connectControls();
 
+    // First load: the start position of the table as loaded.
+    apply(m_editor.start());
+}
+
+void EntryScreen::createDateRow(const ImageStore& images)
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.dateCaptionName, l.dateCaption, 480, 990, 855, 255);
     m_date = new QLineEdit(this);
     m_date->setObjectName(l.dateName);
@@ -182,7 +196,12 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_todayButton->setPictures(images.pictureSource(Picture::Today), images.pictureSource(Picture::TodayPressed));
     m_todayButton->setToolTip(l.todayTip);
     placeTwips(m_todayButton, 4040, 940, 1080, 240);
+}
 
+// The amount field and the four step labels that add to it.
+void EntryScreen::createAmountRow()
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.amountCaptionName, l.amountCaption, 480, l.amountCaptionTop, 1095, 255);
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(l.amountName);
@@ -215,7 +234,11 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
                 [this, step] { m_amount->setText(figureText(numericValue(m_amount->text()) + step)); });
         m_stepLabels.append(label);
     }
+}
 
+void EntryScreen::createCategoryRow(const ImageStore& images)
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.categoryCaptionName, l.categoryCaption, 480, 1940, 735, 255);
     m_category = new QComboBox(this);
     m_category->setObjectName(l.categoryName);
@@ -227,13 +250,23 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_categoryButton->setPictures(images.designSource(DesignPicture::CategoryButton));
     m_categoryButton->setToolTip(l.categoryButtonTip);
     placeTwips(m_categoryButton, 4040, l.categoryButtonTop, 1080, 240);
+}
 
+void EntryScreen::createDescriptionRow()
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.descriptionCaptionName, l.descriptionCaption, 480, 2400, 720, 180);
     m_description = new QLineEdit(this);
     m_description->setObjectName(l.descriptionName);
     m_description->setMouseTracking(true);
     placeTwips(m_description, 1320, 2360, 3735, 270);
+}
 
+// The position, the four record buttons, the commit button, the hint line and the
+// mode holder.
+void EntryScreen::createRecordRow()
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.recordCaptionName, u"笔数记录号"_s, 480, 2860, 975, 255);
     m_position = addCaption(this, l.positionName, u"0"_s, l.positionLeft, 2865, l.positionWidth, 255);
     m_position->setAlignment(Qt::AlignCenter);
@@ -259,7 +292,10 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_modeHolder->setObjectName(l.modeHolderName);
     placeTwips(m_modeHolder, l.modeHolderLeft, 3360, 1215, 255);
     m_modeHolder->hide();
+}
 
+void EntryScreen::createTitleButtons(const ImageStore& images)
+{
     m_closeButton = new PictureButton(u"Picture1"_s, this);
     m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
     placeTwips(m_closeButton, 5040, 180, 345, 345);
@@ -270,7 +306,11 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
                               images.designSource(DesignPicture::FindButtonPressed));
     m_findButton->setToolTip(u"查找记录（Ctrl+F）"_s);
     placeTwips(m_findButton, 4020, 210, 840, 270);
+}
 
+// The fields' single-line keys and event filter, and what each button does.
+void EntryScreen::connectControls()
+{
     for (QLineEdit* field : {m_date, m_amount, m_description, m_category->lineEdit()})
         makeSingleLineField(field);
     for (QWidget* w : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_amount),
@@ -292,9 +332,6 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     connect(m_findButton, &PictureButton::clicked, this, &EntryScreen::findRequested);
     connect(m_commitButton, &PictureButton::clicked, this, [this] { commit(CommitBy::Button); });
     connect(m_category, &QComboBox::activated, this, &EntryScreen::categoryPicked);
-
-    // First load: the start position of the table as loaded.
-    apply(m_editor.start());
 }
 
 void EntryScreen::giveHandCursors(const QCursor& hand)
