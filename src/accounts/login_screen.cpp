@@ -57,29 +57,23 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     m_passwordHint->setStyleSheet(u"color: #2f6b3a; text-decoration: underline;"_s);
     placeTwips(m_passwordHint, 2400, 1280, 735, 255);
 
-    m_anonymousButton = new PictureButton(u"Picture1"_s, this);
-    m_anonymousButton->setPictures(images.pictureSource(Picture::AnonymousLogin),
-                                   images.pictureSource(Picture::AnonymousLoginPressed));
+    m_anonymousButton = addPictureButton(this, u"Picture1"_s, images.pictureSource(Picture::AnonymousLogin),
+                                         images.pictureSource(Picture::AnonymousLoginPressed), 570, 1590, 1080, 270);
     m_anonymousButton->setToolTip(kAnonymousButtonTip);
-    placeTwips(m_anonymousButton, 570, 1590, 1080, 270);
     m_anonymousButton->hide();
 
-    m_userButton = new PictureButton(u"Picture2"_s, this);
-    m_userButton->setPictures(images.pictureSource(Picture::UserLogin),
-                              images.pictureSource(Picture::UserLoginPressed));
+    m_userButton = addPictureButton(this, u"Picture2"_s, images.pictureSource(Picture::UserLogin),
+                                    images.pictureSource(Picture::UserLoginPressed), 1713, 1590, 1080, 270);
     m_userButton->setToolTip(u"密码正确，可以点击进入"_s);
-    placeTwips(m_userButton, 1713, 1590, 1080, 270);
     m_userButton->setEnabled(false);
 
-    auto* hintButton = new PictureButton(u"Picture4"_s, this);
-    hintButton->setPictures(images.pictureSource(Picture::LoginHint), images.pictureSource(Picture::LoginHintPressed));
+    auto* hintButton = addPictureButton(this, u"Picture4"_s, images.pictureSource(Picture::LoginHint),
+                                        images.pictureSource(Picture::LoginHintPressed), 2856, 1590, 1080, 270);
     hintButton->setToolTip(u"对初次使用这个软件的用户进行的友好提示。"_s);
-    placeTwips(hintButton, 2856, 1590, 1080, 270);
 
-    auto* exitButton = new PictureButton(u"Picture3"_s, this);
-    exitButton->setPictures(images.designSource(DesignPicture::ExitButton));
+    auto* exitButton = addPictureButton(this, u"Picture3"_s, images.designSource(DesignPicture::ExitButton), {}, 4000,
+                                        1590, 1080, 270);
     exitButton->setToolTip(u"退出软件"_s);
-    placeTwips(exitButton, 4000, 1590, 1080, 270);
 
     m_firstRunHint = new ClickLabel(u"Label3"_s, kFirstRunHint, this);
     m_firstRunHint->setToolTip(u"非常简单的提示，双击可消失。"_s);

@@ -130,13 +130,8 @@ QLabel#BudgetStatus[problem="true"] { color: #c0392b; }
     m_status = addCaption(this, u"BudgetStatus"_s, QString(), 930, 5235, 7710, 300);
     m_status->setWordWrap(false);
 
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
-    placeTwips(m_closeButton, 8460, 180, 345, 345);
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images, 8460);
 
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    // Esc closes the window as its arrow does.
-    setCloseButton(m_closeButton);
     connect(m_previous, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(1); });
     connect(m_viewSwitch, &QPushButton::clicked, this, [this] { showYearView(!m_yearView); });

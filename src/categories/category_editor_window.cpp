@@ -47,12 +47,8 @@ CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::Sav
     m_marker->setStyleSheet(u"#Shape1 { background: #d9822b; border-radius: 3px; }"_s);
     placeTwips(m_marker, kMarkerLeft, categoryTexts(Side::Income).markerTop, 105, 105);
 
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images);
     m_closeButton->setToolTip(u"关闭类别修改窗口"_s);
-    placeTwips(m_closeButton, 5040, 180, 345, 345);
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(m_closeButton);
 
     // Both lists start in add mode at their counts.
     for (ListView* v : {&m_lists.income, &m_lists.expense})

@@ -192,10 +192,9 @@ void EntryScreen::createDateRow(const ImageStore& images)
     QLabel* example = addCaption(this, l.exampleName, u"例：20020930"_s, 2880, 975, 1095, 255);
     example->setToolTip(l.exampleTip);
     example->setStyleSheet(u"font-size: 10px;"_s);
-    m_todayButton = new PictureButton(u"Picture2"_s, this);
-    m_todayButton->setPictures(images.pictureSource(Picture::Today), images.pictureSource(Picture::TodayPressed));
+    m_todayButton = addPictureButton(this, u"Picture2"_s, images.pictureSource(Picture::Today),
+                                     images.pictureSource(Picture::TodayPressed), 4040, 940, 1080, 240);
     m_todayButton->setToolTip(l.todayTip);
-    placeTwips(m_todayButton, 4040, 940, 1080, 240);
 }
 
 // The amount field and the four step labels that add to it.
@@ -246,10 +245,9 @@ void EntryScreen::createCategoryRow(const ImageStore& images)
     m_category->setInsertPolicy(QComboBox::NoInsert);
     m_category->setCompleter(nullptr);
     placeTwips(m_category, 1320, 1860, 2655, 300);
-    m_categoryButton = new PictureButton(u"Picture3"_s, this);
-    m_categoryButton->setPictures(images.designSource(DesignPicture::CategoryButton));
+    m_categoryButton = addPictureButton(this, u"Picture3"_s, images.designSource(DesignPicture::CategoryButton), {},
+                                        4040, l.categoryButtonTop, 1080, 240);
     m_categoryButton->setToolTip(l.categoryButtonTip);
-    placeTwips(m_categoryButton, 4040, l.categoryButtonTop, 1080, 240);
 }
 
 void EntryScreen::createDescriptionRow()
@@ -296,16 +294,12 @@ void EntryScreen::createRecordRow()
 
 void EntryScreen::createTitleButtons(const ImageStore& images)
 {
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
-    placeTwips(m_closeButton, 5040, 180, 345, 345);
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images);
     // The finder's button sits in the title band, between the title and the close button,
     // where no control of the screen lies.
-    m_findButton = new PictureButton(u"Picture5"_s, this);
-    m_findButton->setPictures(images.designSource(DesignPicture::FindButton),
-                              images.designSource(DesignPicture::FindButtonPressed));
+    m_findButton = addPictureButton(this, u"Picture5"_s, images.designSource(DesignPicture::FindButton),
+                                    images.designSource(DesignPicture::FindButtonPressed), 4020, 210, 840, 270);
     m_findButton->setToolTip(u"查找记录（Ctrl+F）"_s);
-    placeTwips(m_findButton, 4020, 210, 840, 270);
 }
 
 // The fields' single-line keys and event filter, and what each button does.
@@ -322,8 +316,6 @@ void EntryScreen::connectControls()
     // reports a match as an entry picked; typing is not picking, so that step is left
     // out and only a pick from the list (mouse, arrow keys) writes the category hint.
     disconnect(m_category->lineEdit(), &QLineEdit::editingFinished, m_category, nullptr);
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(m_closeButton);
     connect(m_todayButton, &PictureButton::clicked, this, [this] {
         m_date->setFocus();
         fillToday();

@@ -86,10 +86,9 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
         placeTwips(list, 1650, top + 38, 2100, 300);
         *lists[i] = list;
 
-        auto* button = new PictureButton(QString::fromUtf16(r.buttonName), this);
-        button->setPictures(images.pictureSource(Picture::Statistics),
-                            images.pictureSource(Picture::StatisticsPressed));
-        placeTwips(button, 3960, top + 53, 1080, 270);
+        auto* button =
+            addPictureButton(this, QString::fromUtf16(r.buttonName), images.pictureSource(Picture::Statistics),
+                             images.pictureSource(Picture::StatisticsPressed), 3960, top + 53, 1080, 270);
         connect(button, &PictureButton::clicked, this, [this, kind = r.kind] { BuildPeriodReport(kind); });
         m_buttons.append(button);
     }
@@ -103,9 +102,8 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_expense->setObjectName(u"Check2"_s);
     m_expense->setChecked(true);
     placeTwips(m_expense, 2940, 2040, 1140, 300);
-    auto* bigWindow = new PictureButton(u"Picture5"_s, this);
-    bigWindow->setPictures(images.pictureSource(Picture::BigWindow), images.pictureSource(Picture::BigWindowPressed));
-    placeTwips(bigWindow, 4095, 2055, 1080, 270);
+    auto* bigWindow = addPictureButton(this, u"Picture5"_s, images.pictureSource(Picture::BigWindow),
+                                       images.pictureSource(Picture::BigWindowPressed), 4095, 2055, 1080, 270);
     connect(bigWindow, &PictureButton::clicked, this, &StatisticsScreen::bigWindowRequested);
     m_buttons.append(bigWindow);
 
@@ -116,11 +114,7 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_report->viewport()->installEventFilter(this);
     placeTwips(m_report, 360, 2445, 4875, 1515);
 
-    auto* close = new PictureButton(u"Picture4"_s, this);
-    close->setPictures(images.designSource(DesignPicture::CloseArrow));
-    placeTwips(close, 5040, 180, 345, 345);
-    connect(close, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(close);
+    auto* close = addCloseArrow(this, u"Picture4"_s, images);
     m_buttons.append(close);
 
     // Beyond the defined controls, in the free space of the title band: the export and
@@ -132,10 +126,8 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     placeTwips(exportButton, 3885, 75, 1050, 240);
     connect(exportButton, &PictureButton::clicked, this, &StatisticsScreen::exportTable);
     m_buttons.append(exportButton);
-    auto* chartButton = new PictureButton(u"Picture7"_s, this);
-    chartButton->setPictures(images.designSource(DesignPicture::ChartButton),
-                             images.designSource(DesignPicture::ChartButtonPressed));
-    placeTwips(chartButton, 3885, 360, 1050, 240);
+    auto* chartButton = addPictureButton(this, u"Picture7"_s, images.designSource(DesignPicture::ChartButton),
+                                         images.designSource(DesignPicture::ChartButtonPressed), 3885, 360, 1050, 240);
     connect(chartButton, &PictureButton::clicked, this, &StatisticsScreen::showCategoryChart);
     m_buttons.append(chartButton);
 
