@@ -40,7 +40,15 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
 {
     setBackground(images.backdropSource(Backdrop::Statistics));
     setStyleSheet(kEditingScreenStyle + u"QCheckBox, QPlainTextEdit { color: rgb(0,128,0); }"_s);
+    // In this order, the order of the Tab key.
+    createPeriodRows(images);
+    createOptionsRow(images);
+    createReportBox(images);
+    createTitleBand(images);
+}
 
+void StatisticsScreen::createPeriodRows(const ImageStore& images)
+{
     // One row for each kind: caption, list, report button. The lists are filled here,
     // once, and then show their placeholder text.
     struct Row
@@ -92,7 +100,11 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
         connect(button, &PictureButton::clicked, this, [this, kind = r.kind] { BuildPeriodReport(kind); });
         m_buttons.append(button);
     }
+}
 
+// The two check boxes of what to include, and the button to the big window.
+void StatisticsScreen::createOptionsRow(const ImageStore& images)
+{
     addCaption(this, u"Label1"_s, u"统计选项设定:"_s, 510, 2055, 1290, 270);
     m_income = new QCheckBox(u"收支统计"_s, this);
     m_income->setObjectName(u"Check1"_s);
@@ -106,7 +118,11 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
                                        images.pictureSource(Picture::BigWindowPressed), 4095, 2055, 1080, 270);
     connect(bigWindow, &PictureButton::clicked, this, &StatisticsScreen::bigWindowRequested);
     m_buttons.append(bigWindow);
+}
 
+// The report box and the close arrow.
+void StatisticsScreen::createReportBox(const ImageStore& images)
+{
     m_report = new QPlainTextEdit(this);
     m_report->setObjectName(u"Text10"_s);
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -116,7 +132,10 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
 
     auto* close = addCloseArrow(this, u"Picture4"_s, images);
     m_buttons.append(close);
+}
 
+void StatisticsScreen::createTitleBand(const ImageStore& images)
+{
     // Beyond the defined controls, in the free space of the title band: the export and
     // chart buttons between the title and the close button, the status line over the
     // title's words (hidden while it has nothing to say).
