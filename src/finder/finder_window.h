@@ -60,6 +60,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void createSearchFields();
+    void createMatchList(const LedgerStore& store);
+    void createTitleButtons(const ImageStore& images);
+    void connectControls();
     SearchFields typedFields() const;
     void chooseRow(const QModelIndex& index);
     // FindExport: the matches to a spreadsheet file, the outcome in FindStatus.
