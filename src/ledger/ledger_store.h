@@ -53,6 +53,8 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress = 
 
 // What a person is told when a save failed: the reason, and that the change is kept.
 QString saveFailedMessage(const QString& reason);
+// Runs a save, when there is one, and gives that message when it failed.
+std::optional<QString> saveFailure(const std::function<std::optional<QString>()>& save);
 
 // CUNPAN of an entry screen: rewrites sz.ini or zc.ini from the whole table.
 std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table);
