@@ -36,23 +36,17 @@ AccountEditorWindow::AccountEditorWindow(AccountTable& table, CurrentAccount& ac
     m_slot->setAlignment(Qt::AlignCenter);
     m_loginState = addCaption(this, u"Label5"_s, u"软件登录状态：匿名登录"_s, 920, 3510, 4215, 255);
 
-    m_newButton = new PictureButton(u"Picture2"_s, this);
-    m_newButton->setPictures(images.pictureSource(19), images.pictureSource(20));
-    placeTwips(m_newButton, 2697, 1600, 1080, 240);
+    m_newButton = addPictureButton(this, u"Picture2"_s, images.pictureSource(Picture::NewUser),
+                                   images.pictureSource(Picture::NewUserPressed), 2697, 1600, 1080, 240);
     connect(m_newButton, &PictureButton::clicked, this, [this] { apply(m_editor.newAccount()); });
 
-    m_confirmButton = new PictureButton(u"Picture3"_s, this);
-    m_confirmButton->setPictures(images.pictureSource(21), images.pictureSource(22));
-    placeTwips(m_confirmButton, 3940, 1600, 1080, 240);
+    m_confirmButton = addPictureButton(this, u"Picture3"_s, images.pictureSource(Picture::ConfirmChange),
+                                       images.pictureSource(Picture::ConfirmChangePressed), 3940, 1600, 1080, 240);
     connect(m_confirmButton, &PictureButton::clicked, this,
             [this] { apply(m_editor.confirm(m_nameField->text(), m_passwordField->text())); });
 
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images);
     m_closeButton->setToolTip(u"关闭用户管理窗口"_s);
-    placeTwips(m_closeButton, 5040, 180, 345, 345);
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(m_closeButton);
 }
 
 void AccountEditorWindow::giveHandCursors(const QCursor& hand)

@@ -34,7 +34,20 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
       m_anonymousPassword(anonymousPassword)
 {
     setBackground(images.backdropSource(Backdrop::Login));
+    // In this order, the order in which the controls lie over each other.
+    createFields();
+    createButtons(images);
+    createFirstRunHint();
+    createProgressBar();
+    connectControls(images.handCursor());
 
+    // Opening steps: centre on the screen and read the account table.
+    centreOnScreen();
+}
+
+// The name and password fields, and beside each its anonymous hint that fills it in.
+void LoginScreen::createFields()
+{
     m_nameField = new QLineEdit(this);
     m_nameField->setObjectName(u"Text1"_s);
     placeTwips(m_nameField, 3240, 915, 1815, 270);
@@ -56,29 +69,37 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     m_passwordHint->setToolTip(kAnonymousHintTip);
     m_passwordHint->setStyleSheet(u"color: #2f6b3a; text-decoration: underline;"_s);
     placeTwips(m_passwordHint, 2400, 1280, 735, 255);
+}
 
-    m_anonymousButton = new PictureButton(u"Picture1"_s, this);
-    m_anonymousButton->setPictures(images.pictureSource(25), images.pictureSource(26));
-    m_anonymousButton->setToolTip(kAnonymousButtonTip);
-    placeTwips(m_anonymousButton, 570, 1590, 1080, 270);
+void LoginScreen::createButtons(const ImageStore& images)
+{
+    struct Button
+    {
+        PictureButton** into;
+        const char16_t* name;
+        PictureSource normal, pressed;
+        double left;
+        QString tip;
+    };
+    const Button buttons[] = {
+        {&m_anonymousButton, u"Picture1", images.pictureSource(Picture::AnonymousLogin),
+         images.pictureSource(Picture::AnonymousLoginPressed), 570, kAnonymousButtonTip},
+        {&m_userButton, u"Picture2", images.pictureSource(Picture::UserLogin),
+         images.pictureSource(Picture::UserLoginPressed), 1713, u"密码正确，可以点击进入"_s},
+        {&m_hintButton, u"Picture4", images.pictureSource(Picture::LoginHint),
+         images.pictureSource(Picture::LoginHintPressed), 2856, u"对初次使用这个软件的用户进行的友好提示。"_s},
+        {&m_exitButton, u"Picture3", images.designSource(DesignPicture::ExitButton), {}, 4000, u"退出软件"_s},
+    };
+    for (const Button& b : buttons) {
+        *b.into = addPictureButton(this, QString::fromUtf16(b.name), b.normal, b.pressed, b.left, 1590, 1080, 270);
+        (*b.into)->setToolTip(b.tip);
+    }
     m_anonymousButton->hide();
-
-    m_userButton = new PictureButton(u"Picture2"_s, this);
-    m_userButton->setPictures(images.pictureSource(27), images.pictureSource(28));
-    m_userButton->setToolTip(u"密码正确，可以点击进入"_s);
-    placeTwips(m_userButton, 1713, 1590, 1080, 270);
     m_userButton->setEnabled(false);
+}
 
-    auto* hintButton = new PictureButton(u"Picture4"_s, this);
-    hintButton->setPictures(images.pictureSource(29), images.pictureSource(30));
-    hintButton->setToolTip(u"对初次使用这个软件的用户进行的友好提示。"_s);
-    placeTwips(hintButton, 2856, 1590, 1080, 270);
-
-    auto* exitButton = new PictureButton(u"Picture3"_s, this);
-    exitButton->setPictures(images.designSource(DesignPicture::ExitButton));
-    exitButton->setToolTip(u"退出软件"_s);
-    placeTwips(exitButton, 4000, 1590, 1080, 270);
-
+void LoginScreen::createFirstRunHint()
+{
     m_firstRunHint = new ClickLabel(u"Label3"_s, kFirstRunHint, this);
     m_firstRunHint->setToolTip(u"非常简单的提示，双击可消失。"_s);
     m_firstRunHint->setWordWrap(true);
@@ -88,7 +109,11 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     m_firstRunHint->hide();
     // The hint has only its double-click; from the keyboard, Space or Enter hides it.
     m_firstRunHint->setKeyDoubleClicks(true);
+}
 
+// Picture5 and its strip Picture6, which grows while the ledger loads.
+void LoginScreen::createProgressBar()
+{
     m_progressFrame = new QWidget(this);
     m_progressFrame->setObjectName(u"Picture5"_s);
     m_progressFrame->setAttribute(Qt::WA_StyledBackground);
@@ -100,10 +125,12 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     m_progressStrip->setStyleSheet(
         u"#Picture6 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7fc48a, stop:1 #3f8f4e); }"_s);
     placeTwips(m_progressStrip, 0, 0, kProgressStripStart, 255);
+}
 
-    const QCursor hand = images.handCursor();
+void LoginScreen::connectControls(const QCursor& hand)
+{
     for (QWidget* w : {static_cast<QWidget*>(m_anonymousButton), static_cast<QWidget*>(m_userButton),
-                       static_cast<QWidget*>(exitButton), static_cast<QWidget*>(hintButton),
+                       static_cast<QWidget*>(m_exitButton), static_cast<QWidget*>(m_hintButton),
                        static_cast<QWidget*>(m_nameHint), static_cast<QWidget*>(m_passwordHint)})
         w->setCursor(hand);
 
@@ -114,8 +141,8 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     // Tab goes through the fields, then the buttons left to right, then the hint labels.
     // The check disables the fields at a match: the focus then moves on to the next
     // control, which is the login button the check has just made usable.
-    chainTabOrder({m_nameField, m_passwordField, m_anonymousButton, m_userButton, hintButton, exitButton, m_nameHint,
-                   m_passwordHint, m_firstRunHint});
+    chainTabOrder({m_nameField, m_passwordField, m_anonymousButton, m_userButton, m_hintButton, m_exitButton,
+                   m_nameHint, m_passwordHint, m_firstRunHint});
     connect(m_nameHint, &ClickLabel::clicked, this, [this] {
         m_nameField->setText(kAnonymousName);
         m_nameHint->setText(u"ok"_s);
@@ -128,12 +155,9 @@ LoginScreen::LoginScreen(const AccountTable& accounts, CurrentAccount& account, 
     });
     connect(m_anonymousButton, &PictureButton::clicked, this, &LoginScreen::anonymousLoginClicked);
     connect(m_userButton, &PictureButton::clicked, this, &LoginScreen::userLoginClicked);
-    connect(exitButton, &PictureButton::clicked, this, &LoginScreen::exitClicked);
-    connect(hintButton, &PictureButton::clicked, m_firstRunHint, &QWidget::show);
+    connect(m_exitButton, &PictureButton::clicked, this, &LoginScreen::exitClicked);
+    connect(m_hintButton, &PictureButton::clicked, m_firstRunHint, &QWidget::show);
     connect(m_firstRunHint, &ClickLabel::doubleClicked, m_firstRunHint, &QWidget::hide);
-
-    // Opening steps: centre on the screen and read the account table.
-    centreOnScreen();
 }
 
 bool LoginScreen::eventFilter(QObject* watched, QEvent* event)

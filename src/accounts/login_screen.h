@@ -34,6 +34,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createFields();
+    void createButtons(const ImageStore& images);
+    void createFirstRunHint();
+    void createProgressBar();
+    void connectControls(const QCursor& hand);
     void nameReleased();
     void passwordReleased();
     // Enter in the password field: logs in when the check allows a login.
@@ -49,6 +54,8 @@ private:
     ClickLabel* m_passwordHint;
     PictureButton* m_anonymousButton;
     PictureButton* m_userButton;
+    PictureButton* m_hintButton;
+    PictureButton* m_exitButton;
     ClickLabel* m_firstRunHint;
     QWidget* m_progressFrame;
     QWidget* m_progressStrip;

@@ -74,8 +74,8 @@ bool Program::start()
     // that the summary shows sooner after the login click.
     QTimer::singleShot(0, this, [this] {
         m_images.backdrop(Backdrop::Main);
-        m_images.picture(31);
-        m_images.picture(32);
+        m_images.picture(Picture::Shrink);
+        m_images.picture(Picture::ShrinkPressed);
     });
     return true;
 }

@@ -102,66 +102,48 @@ std::optional<QString> unwritableFileProblem(const QString& path)
 
 QString errnoText(int errnoValue)
 {
-    switch (errnoValue) {
-    case 0:
-        return u"未知错误"_s;
-    case ENOSPC:
-    case EDQUOT:
-        return u"磁盘空间已满"_s;
-    case EACCES:
-    case EPERM:
-        return u"没有权限"_s;
-    case EROFS:
-        return u"磁盘或文件夹是只读的"_s;
-    case ENOENT:
-        return u"文件夹不存在"_s;
-    case ENOTDIR:
-        return u"路径中有一个文件占了文件夹的位置"_s;
-    case EISDIR:
-        return u"这是一个文件夹，不是文件"_s;
-    case EEXIST:
-        return u"已经有同名的文件或文件夹"_s;
-    case ENOTEMPTY:
-        return u"文件夹不是空的"_s;
-    case EFBIG:
-        return u"文件超过了系统允许的大小"_s;
-    case ENAMETOOLONG:
-        return u"文件名太长"_s;
-    case ELOOP:
-        return u"符号链接太多（可能是循环链接）"_s;
-    case ETXTBSY:
-        return u"文件正在被运行，不能写入"_s;
-    case EBUSY:
-        return u"文件或设备正忙"_s;
-    case EXDEV:
-        return u"不能跨磁盘移动或链接"_s;
-    case EMLINK:
-        return u"链接数已达上限"_s;
-    case EIO:
-        return u"读写磁盘时出错"_s;
-    case ENXIO:
-    case ENODEV:
-        return u"设备不存在或没有连接"_s;
-    case EINVAL:
-        return u"文件名或操作无效"_s;
-    case EMFILE:
-    case ENFILE:
-        return u"同时打开的文件太多"_s;
-    case ENOMEM:
-        return u"内存不足"_s;
-    case EAGAIN:
-        return u"资源暂时不可用，请稍后再试"_s;
-    case ENOLCK:
-        return u"文件系统不支持加锁"_s;
-    case EOPNOTSUPP:
-        return u"文件系统不支持这项操作"_s;
-    case ESTALE:
-        return u"网络文件已失效"_s;
-    case EBADF:
-        return u"文件没有以可写方式打开"_s;
-    default:
-        return u"未知错误（错误号 %1）"_s.arg(errnoValue);
+    struct Known
+    {
+        int value;
+        const char16_t* text;
+    };
+    static const Known known[] = {
+        {0, u"未知错误"},
+        {ENOSPC, u"磁盘空间已满"},
+        {EDQUOT, u"磁盘空间已满"},
+        {EACCES, u"没有权限"},
+        {EPERM, u"没有权限"},
+        {EROFS, u"磁盘或文件夹是只读的"},
+        {ENOENT, u"文件夹不存在"},
+        {ENOTDIR, u"路径中有一个文件占了文件夹的位置"},
+        {EISDIR, u"这是一个文件夹，不是文件"},
+        {EEXIST, u"已经有同名的文件或文件夹"},
+        {ENOTEMPTY, u"文件夹不是空的"},
+        {EFBIG, u"文件超过了系统允许的大小"},
+        {ENAMETOOLONG, u"文件名太长"},
+        {ELOOP, u"符号链接太多（可能是循环链接）"},
+        {ETXTBSY, u"文件正在被运行，不能写入"},
+        {EBUSY, u"文件或设备正忙"},
+        {EXDEV, u"不能跨磁盘移动或链接"},
+        {EMLINK, u"链接数已达上限"},
+        {EIO, u"读写磁盘时出错"},
+        {ENXIO, u"设备不存在或没有连接"},
+        {ENODEV, u"设备不存在或没有连接"},
+        {EINVAL, u"文件名或操作无效"},
+        {EMFILE, u"同时打开的文件太多"},
+        {ENFILE, u"同时打开的文件太多"},
+        {ENOMEM, u"内存不足"},
+        {EAGAIN, u"资源暂时不可用，请稍后再试"},
+        {ENOLCK, u"文件系统不支持加锁"},
+        {EOPNOTSUPP, u"文件系统不支持这项操作"},
+        {ESTALE, u"网络文件已失效"},
+        {EBADF, u"文件没有以可写方式打开"},
+    };
+    for (const Known& k : known) {
+        if (k.value == errnoValue)
+            return QString::fromUtf16(k.text);
     }
+    return u"未知错误（错误号 %1）"_s.arg(errnoValue);
 }
 
 QString fileErrorText(const QString& what, const QString& path, int errnoValue, const QString& cause)

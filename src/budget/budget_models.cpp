@@ -45,34 +45,27 @@ QString leftText(qint64 budget, qint64 spent)
     return left < 0 ? u"超支 %1 元"_s.arg(-left) : yuan(left);
 }
 
-void BudgetMonthModel::setView(BudgetMonthView view)
-{
-    beginResetModel();
-    m_view = std::move(view);
-    endResetModel();
-}
-
-int BudgetMonthModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_view.rows.size());
-}
-
-int BudgetMonthModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant BudgetMonthModel::headerData(int section, Qt::Orientation orientation, int role) const
+template <typename View>
+QVariant BudgetTableModel<View>::header(int section, Qt::Orientation orientation, int role, const QString (&titles)[5])
 {
     if (orientation != Qt::Horizontal)
         return {};
-    if (role == Qt::DisplayRole) {
-        static const QString titles[] = {u"类别"_s, u"预算"_s, u"已支出"_s, u"剩余"_s, u"进度"_s};
+    if (role == Qt::DisplayRole)
         return titles[section];
-    }
     if (role == Qt::TextAlignmentRole)
-        return alignRight(section, BudgetColumn, LeftColumn);
+        return alignRight(section, 1, 3);
     return {};
+}
+
+// The base's five columns and number columns are the models' own.
+static_assert(BudgetMonthModel::ColumnCount == 5 && BudgetYearModel::ColumnCount == 5);
+static_assert(BudgetMonthModel::BudgetColumn == 1 && BudgetMonthModel::LeftColumn == 3);
+static_assert(BudgetYearModel::BudgetColumn == 1 && BudgetYearModel::LeftColumn == 3);
+
+QVariant BudgetMonthModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QString titles[] = {u"类别"_s, u"预算"_s, u"已支出"_s, u"剩余"_s, u"进度"_s};
+    return header(section, orientation, role, titles);
 }
 
 QVariant BudgetMonthModel::data(const QModelIndex& index, int role) const
@@ -128,34 +121,10 @@ QVariant BudgetMonthModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-void BudgetYearModel::setView(BudgetYearView view)
-{
-    beginResetModel();
-    m_view = std::move(view);
-    endResetModel();
-}
-
-int BudgetYearModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_view.rows.size());
-}
-
-int BudgetYearModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant BudgetYearModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::DisplayRole) {
-        static const QString titles[] = {u"类别"_s, u"年预算"_s, u"年支出"_s, u"剩余"_s, u"各月（1—12月）"_s};
-        return titles[section];
-    }
-    if (role == Qt::TextAlignmentRole)
-        return alignRight(section, BudgetColumn, LeftColumn);
-    return {};
+    static const QString titles[] = {u"类别"_s, u"年预算"_s, u"年支出"_s, u"剩余"_s, u"各月（1—12月）"_s};
+    return header(section, orientation, role, titles);
 }
 
 QVariant BudgetYearModel::data(const QModelIndex& index, int role) const

@@ -18,45 +18,59 @@ enum BudgetRole {
     RowKindRole,
 };
 
+// What the month and year models share: a view whose rows are the table's rows, five
+// columns (the category, then three numbers aligned right, then the bars) and a header
+// of titles.
+template <typename View> class BudgetTableModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setView(View view)
+    {
+        beginResetModel();
+        m_view = std::move(view);
+        endResetModel();
+    }
+    const View& view() const { return m_view; }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_view.rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 5; }
+
+protected:
+    // The header of a column: its title, aligned as its cells are.
+    static QVariant header(int section, Qt::Orientation orientation, int role, const QString (&titles)[5]);
+
+    View m_view;
+};
+
 // BudgetList: the rows of a month view.
-class BudgetMonthModel : public QAbstractTableModel
+class BudgetMonthModel : public BudgetTableModel<BudgetMonthView>
 {
     Q_OBJECT
 public:
     enum Column { CategoryColumn, BudgetColumn, SpentColumn, LeftColumn, BarColumn, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
-    void setView(BudgetMonthView view);
-    const BudgetMonthView& view() const { return m_view; }
+    using BudgetTableModel::BudgetTableModel;
     const BudgetMonthRow& rowAt(int row) const { return m_view.rows[size_t(row)]; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    BudgetMonthView m_view;
 };
 
 // BudgetYear: the rows of a year view.
-class BudgetYearModel : public QAbstractTableModel
+class BudgetYearModel : public BudgetTableModel<BudgetYearView>
 {
     Q_OBJECT
 public:
     enum Column { CategoryColumn, BudgetColumn, SpentColumn, LeftColumn, MonthsColumn, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
-    void setView(BudgetYearView view);
-    const BudgetYearView& view() const { return m_view; }
+    using BudgetTableModel::BudgetTableModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    BudgetYearView m_view;
 };
 
 // Paints the bar of a month row (spent against budget, red when over, the pace mark) and

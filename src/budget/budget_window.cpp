@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "budget/budget_models.h"
 #include "ui/image_store.h"
+#include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/picture_button.h"
 #include "ui/single_line_field.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr double kWidth = 9000;
 constexpr double kHeight = 5700;
 constexpr int kRowHeight = 20;
-
-bool isEnter(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
 
 const QString kHelp =
     u"双击某一类别（或选中后按回车）填写每月预算，清空则取消；预算从所设的月份起每月有效，直到再次修改。"_s;
@@ -134,13 +130,8 @@ QLabel#BudgetStatus[problem="true"] { color: #c0392b; }
     m_status = addCaption(this, u"BudgetStatus"_s, QString(), 930, 5235, 7710, 300);
     m_status->setWordWrap(false);
 
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
-    placeTwips(m_closeButton, 8460, 180, 345, 345);
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images, 8460);
 
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    // Esc closes the window as its arrow does.
-    setCloseButton(m_closeButton);
     connect(m_previous, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(1); });
     connect(m_viewSwitch, &QPushButton::clicked, this, [this] { showYearView(!m_yearView); });

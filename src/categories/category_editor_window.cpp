@@ -31,12 +31,12 @@ CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::Sav
     // Income list: Label11, Text3, Label19, Label20, Command4..7 and Command2.
     addCaption(this, u"Label11"_s, u"类别内容"_s, 600, 945, 1095, 255);
     addCaption(this, u"Label19"_s, u"类别记录号"_s, 600, 1395, 1095, 255);
-    buildList(m_lists[0], 0,
+    buildList(m_lists.income, 0,
               {u"Text3"_s, u"Label20"_s, u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s, u"Command2"_s});
     // Expense list, one group lower: Label1, Text1, Label2, Label3, Command3, 8, 9, 10 and Command1.
     addCaption(this, u"Label1"_s, u"类别内容"_s, 600, 2190, 1095, 255);
     addCaption(this, u"Label2"_s, u"类别记录号"_s, 600, 2640, 1095, 255);
-    buildList(m_lists[1], 1245,
+    buildList(m_lists.expense, 1245,
               {u"Text1"_s, u"Label3"_s, u"Command3"_s, u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command1"_s});
 
     m_status = addCaption(this, u"Label6"_s, u"修改或添加类别时，本软件将自动存盘"_s, 960, 3510, 4215, 255);
@@ -47,16 +47,12 @@ CategoryEditorWindow::CategoryEditorWindow(LedgerStore& store, CategoryList::Sav
     m_marker->setStyleSheet(u"#Shape1 { background: #d9822b; border-radius: 3px; }"_s);
     placeTwips(m_marker, kMarkerLeft, categoryTexts(Side::Income).markerTop, 105, 105);
 
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images);
     m_closeButton->setToolTip(u"关闭类别修改窗口"_s);
-    placeTwips(m_closeButton, 5040, 180, 345, 345);
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(m_closeButton);
 
     // Both lists start in add mode at their counts.
-    for (ListView& v : m_lists)
-        apply(v, v.logic.start());
+    for (ListView* v : {&m_lists.income, &m_lists.expense})
+        apply(*v, v->logic.start());
 }
 
 void CategoryEditorWindow::buildList(ListView& v, double offset, const QStringList& names)
@@ -104,12 +100,12 @@ void CategoryEditorWindow::openOn(Side side)
 
 void CategoryEditorWindow::VDTLA()
 {
-    m_status->setText(m_lists[0].logic.stateText());
+    m_status->setText(m_lists.income.logic.stateText());
 }
 
 void CategoryEditorWindow::VDTLB()
 {
-    m_status->setText(m_lists[1].logic.stateText());
+    m_status->setText(m_lists.expense.logic.stateText());
 }
 
 void CategoryEditorWindow::apply(ListView& v, const CategoryOutcome& outcome)
@@ -136,9 +132,9 @@ bool CategoryEditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The click hint comes from the left button only.
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        for (ListView& v : m_lists) {
-            if (watched == v.text)
-                apply(v, v.logic.clicked());
+        for (ListView* v : {&m_lists.income, &m_lists.expense}) {
+            if (watched == v->text)
+                apply(*v, v->logic.clicked());
         }
     }
     return SkinnedWindow::eventFilter(watched, event);

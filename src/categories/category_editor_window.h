@@ -21,7 +21,7 @@ public:
     CategoryEditorWindow(LedgerStore& store, CategoryList::SaveFn saveIncome, CategoryList::SaveFn saveExpense,
                          const ImageStore& images);
 
-    const CategoryList& list(Side side) const { return side == Side::Income ? m_lists[0].logic : m_lists[1].logic; }
+    const CategoryList& list(Side side) const { return m_lists[side].logic; }
 
     void giveHandCursor(const QCursor& hand);
     // An entry screen opens the editor on its list: focus into the list's text box and
@@ -47,11 +47,11 @@ private:
         QLabel* number = nullptr;
         QPushButton* action = nullptr;
     };
-    ListView& view(Side side) { return side == Side::Income ? m_lists[0] : m_lists[1]; }
+    ListView& view(Side side) { return m_lists[side]; }
     void buildList(ListView& v, double top, const QStringList& names);
     void apply(ListView& v, const CategoryOutcome& outcome);
 
-    std::array<ListView, 2> m_lists;
+    PerSide<ListView> m_lists;
     QLabel* m_status;
     QWidget* m_marker;
     PictureButton* m_closeButton;

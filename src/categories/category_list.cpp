@@ -213,11 +213,8 @@ CategoryOutcome CategoryList::action(const QString& text)
     out.stored = true;
     // A failed save keeps the change in memory, where the next save that succeeds
     // writes it with the rest of the list.
-    std::optional<QString> reason;
-    if (m_save)
-        reason = m_save();
-    if (reason)
-        out.message = saveFailedMessage(*reason);
+    if (std::optional<QString> saveMessage = saveFailure(m_save))
+        out.message = saveMessage;
     else
         out.status = adding ? t.added : t.modified;
     return finish(out);

@@ -5,6 +5,7 @@
 #include "base/numeric_value.h"
 #include "ui/click_label.h"
 #include "ui/image_store.h"
+#include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
@@ -22,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Where the two screens differ in their controls: names, captions, tool tips, a few
-// positions. Everything else is common.
+// positions. Everything else is common. A tip or hint left out of a table below is empty.
 struct ScreenLayout
 {
     QString window;
@@ -39,7 +40,7 @@ struct ScreenLayout
     QStringList stepTips;
     QString categoryCaptionName, categoryCaption;
     QString categoryName;
-    QString categoryButtonTip;
+    QString categoryButtonTip{};
     double categoryButtonTop;
     QString descriptionCaptionName, descriptionCaption;
     QString descriptionName;
@@ -51,103 +52,95 @@ struct ScreenLayout
     QString modeHolderName;
     double modeHolderLeft;
     // Hints written by clicking a field; empty where the screen writes none.
-    QString dateEmptyHint, dateFilledHint, dateEnterHint;
-    QString amountEmptyHint, amountFilledHint;
-    QString categoryEmptyHint, categoryPickedPrefix;
-    QString descriptionEmptyHint, descriptionFilledHint;
+    QString dateEmptyHint{}, dateFilledHint{}, dateEnterHint{};
+    QString amountEmptyHint{}, amountFilledHint{};
+    QString categoryEmptyHint{}, categoryPickedPrefix{};
+    QString descriptionEmptyHint{}, descriptionFilledHint{};
 };
 
 const ScreenLayout& layoutOf(Side side)
 {
-    static const ScreenLayout income{u"shouzhi"_s,
-                                     Backdrop::IncomeScreen,
-                                     u"Label9"_s,
-                                     u"收支日期"_s,
-                                     u"Text2"_s,
-                                     u"Label10"_s,
-                                     u"例如：２００２年９月３０日"_s,
-                                     u"确定收入日期为当前日期"_s,
-                                     u"Label1"_s,
-                                     u"收支金额"_s,
-                                     1450,
-                                     u"Text1"_s,
-                                     u"Label2"_s,
-                                     375,
-                                     255,
-                                     QStringList{QString(), QString(), QString(), QString()},
-                                     u"Label17"_s,
-                                     u"收支类别"_s,
-                                     u"Combo1"_s,
-                                     QString(),
-                                     1900,
-                                     u"Label11"_s,
-                                     u"收支说明"_s,
-                                     u"Text3"_s,
-                                     u"Label19"_s,
-                                     u"Label20"_s,
-                                     1440,
-                                     975,
-                                     QStringList{u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s},
-                                     u"Label3"_s,
-                                     u"Command2"_s,
-                                     4320,
-                                     u"您没有输入日期"_s,
-                                     u"请您注意日期输入格式的正确性"_s,
-                                     QString(),
-                                     u"请输入金额"_s,
-                                     u"千万不要使用全角输入金额"_s,
-                                     u"请您选择收入的类型"_s,
-                                     u"您选择的收入类型为："_s,
-                                     u"请尽量输入此项收支的说明"_s,
-                                     u"您已输入了此项收支的说明"_s};
+    static const ScreenLayout income{
+        .window = u"shouzhi"_s,
+        .backdrop = Backdrop::IncomeScreen,
+        .dateCaptionName = u"Label9"_s,
+        .dateCaption = u"收支日期"_s,
+        .dateName = u"Text2"_s,
+        .exampleName = u"Label10"_s,
+        .exampleTip = u"例如：２００２年９月３０日"_s,
+        .todayTip = u"确定收入日期为当前日期"_s,
+        .amountCaptionName = u"Label1"_s,
+        .amountCaption = u"收支金额"_s,
+        .amountCaptionTop = 1450,
+        .amountName = u"Text1"_s,
+        .unitName = u"Label2"_s,
+        .unitWidth = 375,
+        .unitHeight = 255,
+        .stepTips = QStringList{QString(), QString(), QString(), QString()},
+        .categoryCaptionName = u"Label17"_s,
+        .categoryCaption = u"收支类别"_s,
+        .categoryName = u"Combo1"_s,
+        .categoryButtonTop = 1900,
+        .descriptionCaptionName = u"Label11"_s,
+        .descriptionCaption = u"收支说明"_s,
+        .descriptionName = u"Text3"_s,
+        .recordCaptionName = u"Label19"_s,
+        .positionName = u"Label20"_s,
+        .positionLeft = 1440,
+        .positionWidth = 975,
+        .navigationNames = QStringList{u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s},
+        .hintName = u"Label3"_s,
+        .modeHolderName = u"Command2"_s,
+        .modeHolderLeft = 4320,
+        .dateEmptyHint = u"您没有输入日期"_s,
+        .dateFilledHint = u"请您注意日期输入格式的正确性"_s,
+        .amountEmptyHint = u"请输入金额"_s,
+        .amountFilledHint = u"千万不要使用全角输入金额"_s,
+        .categoryEmptyHint = u"请您选择收入的类型"_s,
+        .categoryPickedPrefix = u"您选择的收入类型为："_s,
+        .descriptionEmptyHint = u"请尽量输入此项收支的说明"_s,
+        .descriptionFilledHint = u"您已输入了此项收支的说明"_s,
+    };
     static const ScreenLayout expense{
-        u"zhichu"_s,
-        Backdrop::ExpenseScreen,
-        u"Label14"_s,
-        u"支出日期"_s,
-        u"Text5"_s,
-        u"Label15"_s,
-        u"例如：２００２年８月３０日"_s,
-        u"确定支出日期为当前日期"_s,
-        u"Label13"_s,
-        u"支出金额"_s,
-        1458,
-        u"Text4"_s,
-        u"Label12"_s,
-        180,
-        180,
-        QStringList{u"支出金额加一元"_s, u"支出金额加10元"_s, u"支出金额加100元"_s, u"支出金额加1000元"_s},
-        u"Label18"_s,
-        u"支出类别"_s,
-        u"Combo2"_s,
-        u"进入类别修改窗口"_s,
-        1910,
-        u"Label16"_s,
-        u"支出说明"_s,
-        u"Text6"_s,
-        u"Label21"_s,
-        u"Label22"_s,
-        1320,
-        1095,
-        QStringList{u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command11"_s},
-        u"Label1"_s,
-        u"Command3"_s,
-        5040,
-        u"您还没有输入日期"_s,
-        u"请注意日期格式的正确性"_s,
-        u"日期输入完毕，正处于对金额的输入状态"_s,
-        QString(),
-        QString(),
-        u"请您选择支出的类型"_s,
-        u"您选择的支出类型为："_s,
-        QString(),
-        QString()};
+        .window = u"zhichu"_s,
+        .backdrop = Backdrop::ExpenseScreen,
+        .dateCaptionName = u"Label14"_s,
+        .dateCaption = u"支出日期"_s,
+        .dateName = u"Text5"_s,
+        .exampleName = u"Label15"_s,
+        .exampleTip = u"例如：２００２年８月３０日"_s,
+        .todayTip = u"确定支出日期为当前日期"_s,
+        .amountCaptionName = u"Label13"_s,
+        .amountCaption = u"支出金额"_s,
+        .amountCaptionTop = 1458,
+        .amountName = u"Text4"_s,
+        .unitName = u"Label12"_s,
+        .unitWidth = 180,
+        .unitHeight = 180,
+        .stepTips = QStringList{u"支出金额加一元"_s, u"支出金额加10元"_s, u"支出金额加100元"_s, u"支出金额加1000元"_s},
+        .categoryCaptionName = u"Label18"_s,
+        .categoryCaption = u"支出类别"_s,
+        .categoryName = u"Combo2"_s,
+        .categoryButtonTip = u"进入类别修改窗口"_s,
+        .categoryButtonTop = 1910,
+        .descriptionCaptionName = u"Label16"_s,
+        .descriptionCaption = u"支出说明"_s,
+        .descriptionName = u"Text6"_s,
+        .recordCaptionName = u"Label21"_s,
+        .positionName = u"Label22"_s,
+        .positionLeft = 1320,
+        .positionWidth = 1095,
+        .navigationNames = QStringList{u"Command8"_s, u"Command9"_s, u"Command10"_s, u"Command11"_s},
+        .hintName = u"Label1"_s,
+        .modeHolderName = u"Command3"_s,
+        .modeHolderLeft = 5040,
+        .dateEmptyHint = u"您还没有输入日期"_s,
+        .dateFilledHint = u"请注意日期格式的正确性"_s,
+        .dateEnterHint = u"日期输入完毕，正处于对金额的输入状态"_s,
+        .categoryEmptyHint = u"请您选择支出的类型"_s,
+        .categoryPickedPrefix = u"您选择的支出类型为："_s,
+    };
     return side == Side::Income ? income : expense;
-}
-
-bool isEnter(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
 // A key that puts a character into a text box: a printable character, Enter or
@@ -174,10 +167,24 @@ bool isLeftPress(const QEvent* event)
 EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn save, const ImageStore& images)
     : SkinnedWindow(layoutOf(side).window, 5595, 4095), m_editor(side, store, std::move(save)), m_images(images)
 {
-    const ScreenLayout& l = layoutOf(side);
-    setBackground(images.backdropSource(l.backdrop));
+    setBackground(images.backdropSource(layoutOf(side).backdrop));
     setStyleSheet(kEditingScreenStyle);
+    // In this order, the order of the Tab key.
+    createDateRow(images);
+    createAmountRow();
+    createCategoryRow(images);
+    createDescriptionRow();
+    createRecordRow();
+    createTitleButtons(images);
+    connectControls();
 
+    // First load: the start position of the table as loaded.
+    apply(m_editor.start());
+}
+
+void EntryScreen::createDateRow(const ImageStore& images)
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.dateCaptionName, l.dateCaption, 480, 990, 855, 255);
     m_date = new QLineEdit(this);
     m_date->setObjectName(l.dateName);
@@ -185,11 +192,15 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     QLabel* example = addCaption(this, l.exampleName, u"例：20020930"_s, 2880, 975, 1095, 255);
     example->setToolTip(l.exampleTip);
     example->setStyleSheet(u"font-size: 10px;"_s);
-    m_todayButton = new PictureButton(u"Picture2"_s, this);
-    m_todayButton->setPictures(images.pictureSource(23), images.pictureSource(24));
+    m_todayButton = addPictureButton(this, u"Picture2"_s, images.pictureSource(Picture::Today),
+                                     images.pictureSource(Picture::TodayPressed), 4040, 940, 1080, 240);
     m_todayButton->setToolTip(l.todayTip);
-    placeTwips(m_todayButton, 4040, 940, 1080, 240);
+}
 
+// The amount field and the four step labels that add to it.
+void EntryScreen::createAmountRow()
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.amountCaptionName, l.amountCaption, 480, l.amountCaptionTop, 1095, 255);
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(l.amountName);
@@ -222,7 +233,11 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
                 [this, step] { m_amount->setText(figureText(numericValue(m_amount->text()) + step)); });
         m_stepLabels.append(label);
     }
+}
 
+void EntryScreen::createCategoryRow(const ImageStore& images)
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.categoryCaptionName, l.categoryCaption, 480, 1940, 735, 255);
     m_category = new QComboBox(this);
     m_category->setObjectName(l.categoryName);
@@ -230,17 +245,26 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_category->setInsertPolicy(QComboBox::NoInsert);
     m_category->setCompleter(nullptr);
     placeTwips(m_category, 1320, 1860, 2655, 300);
-    m_categoryButton = new PictureButton(u"Picture3"_s, this);
-    m_categoryButton->setPictures(images.designSource(DesignPicture::CategoryButton));
+    m_categoryButton = addPictureButton(this, u"Picture3"_s, images.designSource(DesignPicture::CategoryButton), {},
+                                        4040, l.categoryButtonTop, 1080, 240);
     m_categoryButton->setToolTip(l.categoryButtonTip);
-    placeTwips(m_categoryButton, 4040, l.categoryButtonTop, 1080, 240);
+}
 
+void EntryScreen::createDescriptionRow()
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.descriptionCaptionName, l.descriptionCaption, 480, 2400, 720, 180);
     m_description = new QLineEdit(this);
     m_description->setObjectName(l.descriptionName);
     m_description->setMouseTracking(true);
     placeTwips(m_description, 1320, 2360, 3735, 270);
+}
 
+// The position, the four record buttons, the commit button, the hint line and the
+// mode holder.
+void EntryScreen::createRecordRow()
+{
+    const ScreenLayout& l = layoutOf(side());
     addCaption(this, l.recordCaptionName, u"笔数记录号"_s, 480, 2860, 975, 255);
     m_position = addCaption(this, l.positionName, u"0"_s, l.positionLeft, 2865, l.positionWidth, 255);
     m_position->setAlignment(Qt::AlignCenter);
@@ -266,18 +290,21 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     m_modeHolder->setObjectName(l.modeHolderName);
     placeTwips(m_modeHolder, l.modeHolderLeft, 3360, 1215, 255);
     m_modeHolder->hide();
+}
 
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
-    placeTwips(m_closeButton, 5040, 180, 345, 345);
+void EntryScreen::createTitleButtons(const ImageStore& images)
+{
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images);
     // The finder's button sits in the title band, between the title and the close button,
     // where no control of the screen lies.
-    m_findButton = new PictureButton(u"Picture5"_s, this);
-    m_findButton->setPictures(images.designSource(DesignPicture::FindButton),
-                              images.designSource(DesignPicture::FindButtonPressed));
+    m_findButton = addPictureButton(this, u"Picture5"_s, images.designSource(DesignPicture::FindButton),
+                                    images.designSource(DesignPicture::FindButtonPressed), 4020, 210, 840, 270);
     m_findButton->setToolTip(u"查找记录（Ctrl+F）"_s);
-    placeTwips(m_findButton, 4020, 210, 840, 270);
+}
 
+// The fields' single-line keys and event filter, and what each button does.
+void EntryScreen::connectControls()
+{
     for (QLineEdit* field : {m_date, m_amount, m_description, m_category->lineEdit()})
         makeSingleLineField(field);
     for (QWidget* w : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_amount),
@@ -289,8 +316,6 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     // reports a match as an entry picked; typing is not picking, so that step is left
     // out and only a pick from the list (mouse, arrow keys) writes the category hint.
     disconnect(m_category->lineEdit(), &QLineEdit::editingFinished, m_category, nullptr);
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(m_closeButton);
     connect(m_todayButton, &PictureButton::clicked, this, [this] {
         m_date->setFocus();
         fillToday();
@@ -299,9 +324,6 @@ EntryScreen::EntryScreen(Side side, LedgerStore& store, RecordEditor::SaveFn sav
     connect(m_findButton, &PictureButton::clicked, this, &EntryScreen::findRequested);
     connect(m_commitButton, &PictureButton::clicked, this, [this] { commit(CommitBy::Button); });
     connect(m_category, &QComboBox::activated, this, &EntryScreen::categoryPicked);
-
-    // First load: the start position of the table as loaded.
-    apply(m_editor.start());
 }
 
 void EntryScreen::giveHandCursors(const QCursor& hand)
@@ -370,7 +392,8 @@ void EntryScreen::showPositionAndMode()
 {
     m_position->setText(QString::number(m_editor.position()));
     m_modeHolder->setText(entryModeCaption(m_editor.mode()));
-    m_commitButton->setPictures(m_images.pictureSource(m_editor.mode() == EntryMode::Add ? 9 : 10));
+    m_commitButton->setPictures(
+        m_images.pictureSource(m_editor.mode() == EntryMode::Add ? Picture::AddRecord : Picture::AmendRecord));
 }
 
 void EntryScreen::setHint(const QString& text, bool warning)

@@ -46,6 +46,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createDateRow(const ImageStore& images);
+    void createAmountRow();
+    void createCategoryRow(const ImageStore& images);
+    void createDescriptionRow();
+    void createRecordRow();
+    void createTitleButtons(const ImageStore& images);
+    void connectControls();
     void apply(const EditorOutcome& outcome);
     void showPositionAndMode();
     void setHint(const QString& text, bool warning = false);

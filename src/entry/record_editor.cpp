@@ -367,11 +367,8 @@ void RecordEditor::refuseAdd(const QString& message, EntryField focus, EditorOut
 void RecordEditor::save(const QString& successHint, EditorOutcome& out)
 {
     out.stored = true;
-    std::optional<QString> reason;
-    if (m_save)
-        reason = m_save();
-    if (reason)
-        out.message = saveFailedMessage(*reason);
+    if (std::optional<QString> failed = saveFailure(m_save))
+        out.message = failed;
     else
         out.hint = successHint;
 }

@@ -3,7 +3,9 @@
 #include "base/clock.h"
 #include "export/record_export.h"
 #include "reports/report_file.h"
+#include "ui/image_store.h"
 #include "ui/message_box.h"
+#include "ui/picture_button.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -133,7 +135,19 @@ bool ExportRunner::exportWithDialog(QWidget* dialogParent, const LedgerStore& st
             return false;
     }
     start(path, store, positions);
+    if (m_button)
+        m_button->setEnabled(false);
     return true;
+}
+
+PictureButton* ExportRunner::addButton(QWidget* window, const QString& name, const ImageStore& images)
+{
+    auto* button = new PictureButton(name, window);
+    button->setPictures(images.designSource(DesignPicture::ExportButton),
+                        images.designSource(DesignPicture::ExportButtonPressed));
+    connect(this, &ExportRunner::finished, button, [button] { button->setEnabled(true); });
+    m_button = button;
+    return button;
 }
 
 void ExportRunner::start(const QString& path, const LedgerStore& store, const RecordPositions& positions)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class ImageStore;
+class PictureButton;
 class QThread;
 class QTimer;
 class QWidget;
@@ -31,6 +33,9 @@ public:
     // nothing was started: the dialog was cancelled, or an export is still running.
     bool exportWithDialog(QWidget* dialogParent, const LedgerStore& store, const RecordPositions& positions,
                           const QString& folder);
+    // The window's 导出表格 picture button, named name: an export started from the save
+    // dialog turns it off until the export ends.
+    PictureButton* addButton(QWidget* window, const QString& name, const ImageStore& images);
     // Starts the export to that path (already chosen and confirmed).
     void start(const QString& path, const LedgerStore& store, const RecordPositions& positions);
     bool busy() const;
@@ -53,6 +58,7 @@ private:
     std::shared_ptr<Job> m_job;
     QThread* m_thread = nullptr;
     QTimer* m_progress;
+    QPointer<PictureButton> m_button;
     QString m_programDir;
     QString m_programFile;
 };

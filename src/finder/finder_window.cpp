@@ -3,6 +3,7 @@
 #include "export/export_runner.h"
 #include "finder/match_list_model.h"
 #include "ui/image_store.h"
+#include "ui/keys.h"
 #include "ui/look.h"
 #include "ui/picture_button.h"
 #include "ui/single_line_field.h"
@@ -30,11 +31,6 @@ constexpr double kHeight = 5400;
 // How long typing must pause before the search runs.
 constexpr int kTypingPauseMs = 150;
 constexpr int kRowHeight = 19;
-
-bool isEnter(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
 
 QLineEdit* addField(QWidget* parent, const QString& name, const QString& placeholder, double left, double top,
                     double width)
@@ -71,6 +67,15 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
                        border-right: 1px solid #c8dbc3; border-bottom: 1px solid #a9c6a4; padding: 0px 4px; }
 )"_s);
 
+    // In this order, the order of the Tab key.
+    createSearchFields();
+    createMatchList(store);
+    createTitleButtons(images);
+    connectControls();
+}
+
+void FinderWindow::createSearchFields()
+{
     // The words row: the words, then the side.
     addCaption(this, u"Label1"_s, u"字词"_s, 510, 885, 540, 255);
     m_words = addField(this, u"FindText"_s, u"类别或说明中的字词，多个字词以空格分开"_s, 1050, 840, 4350);
@@ -89,7 +94,11 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
     m_minimum = addField(this, u"FindMin"_s, u"最小（元）"_s, 4560, 1320, 1230);
     addCaption(this, u"Label6"_s, u"至"_s, 5850, 1365, 210, 255);
     m_maximum = addField(this, u"FindMax"_s, u"最大（元）"_s, 6090, 1320, 1230);
+}
 
+// The list of matches and, under it, the status line.
+void FinderWindow::createMatchList(const LedgerStore& store)
+{
     m_model = new MatchListModel(store, this);
     m_list = new QTableView(this);
     m_list->setObjectName(u"FindList"_s);
@@ -124,34 +133,36 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
     placeTwips(m_list, 360, 1860, 7080, 2910);
 
     m_status = addCaption(this, u"FindStatus"_s, QString(), 990, 4935, 6360, 270);
+}
 
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
-    placeTwips(m_closeButton, 7260, 180, 345, 345);
+void FinderWindow::createTitleButtons(const ImageStore& images)
+{
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images, 7260);
 
     // The matches to a spreadsheet, and the bill import, in the title band.
-    m_exportButton = new PictureButton(u"FindExport"_s, this);
-    m_exportButton->setPictures(images.designSource(DesignPicture::ExportButton),
-                                images.designSource(DesignPicture::ExportButtonPressed));
-    m_exportButton->setToolTip(u"把找到的记录导出为表格（xlsx 或 csv）"_s);
-    const QRect exportPlace = spareButtonTwips(0);
-    placeTwips(m_exportButton, exportPlace.x(), exportPlace.y(), 1050, 240);
-    connect(m_exportButton, &PictureButton::clicked, this, &FinderWindow::exportMatches);
     m_exporter = new ExportRunner(this);
     connect(m_exporter, &ExportRunner::status, this, [this](const QString& text, const QString& detail) {
         m_status->setText(text);
         m_status->setToolTip(detail.isEmpty() ? text : detail);
     });
-    connect(m_exporter, &ExportRunner::finished, m_exportButton, [this] { m_exportButton->setEnabled(true); });
+    m_exportButton = m_exporter->addButton(this, u"FindExport"_s, images);
+    m_exportButton->setToolTip(u"把找到的记录导出为表格（xlsx 或 csv）"_s);
+    const QRect exportPlace = spareButtonTwips(0);
+    placeTwips(m_exportButton, exportPlace.x(), exportPlace.y(), 1050, 240);
+    connect(m_exportButton, &PictureButton::clicked, this, &FinderWindow::exportMatches);
 
-    auto* importButton = new PictureButton(u"FindImport"_s, this);
-    importButton->setPictures(images.designSource(DesignPicture::ImportButton),
-                              images.designSource(DesignPicture::ImportButtonPressed));
-    importButton->setToolTip(u"导入支付宝、微信支付的账单"_s);
     const QRect importPlace = spareButtonTwips(1);
-    placeTwips(importButton, importPlace.x(), importPlace.y(), 870, 240);
+    auto* importButton = addPictureButton(this, u"FindImport"_s, images.designSource(DesignPicture::ImportButton),
+                                          images.designSource(DesignPicture::ImportButtonPressed), importPlace.x(),
+                                          importPlace.y(), 870, 240);
+    importButton->setToolTip(u"导入支付宝、微信支付的账单"_s);
     connect(importButton, &PictureButton::clicked, this, &FinderWindow::importRequested);
+}
 
+// A search runs when typing pauses, at Enter in a field and when the side changes; a
+// double-click or Enter on a row shows that record.
+void FinderWindow::connectControls()
+{
     m_typingPause = new QTimer(this);
     m_typingPause->setSingleShot(true);
     m_typingPause->setInterval(kTypingPauseMs);
@@ -163,8 +174,6 @@ QHeaderView::section { background: #e6f0e0; color: rgb(0,100,0); border: none;
     connect(m_side, &QComboBox::currentIndexChanged, this, &FinderWindow::search);
     connect(m_list, &QAbstractItemView::doubleClicked, this, &FinderWindow::chooseRow);
     m_list->installEventFilter(this);
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(m_closeButton);
 }
 
 void FinderWindow::exportMatches()
@@ -174,8 +183,7 @@ void FinderWindow::exportMatches()
     RecordPositions positions;
     positions.income = matches().of(Side::Income);
     positions.expense = matches().of(Side::Expense);
-    if (m_exporter->exportWithDialog(this, m_store, positions, m_exportFolder))
-        m_exportButton->setEnabled(false);
+    m_exporter->exportWithDialog(this, m_store, positions, m_exportFolder);
 }
 
 const SearchResult& FinderWindow::matches() const
@@ -246,7 +254,7 @@ void FinderWindow::search()
         return;
     }
 
-    const std::array<int, 2> counts{m_store.table(Side::Income).count(), m_store.table(Side::Expense).count()};
+    const PerSide<int> counts{m_store.table(Side::Income).count(), m_store.table(Side::Expense).count()};
     if (m_shownQuery == parsed.query && m_shownCounts == counts) {
         // The list already shows this search; only the status line may have been used
         // for something else since (an export's outcome).

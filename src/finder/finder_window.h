@@ -60,6 +60,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void createSearchFields();
+    void createMatchList(const LedgerStore& store);
+    void createTitleButtons(const ImageStore& images);
+    void connectControls();
     SearchFields typedFields() const;
     void chooseRow(const QModelIndex& index);
     // FindExport: the matches to a spreadsheet file, the outcome in FindStatus.
@@ -89,5 +93,5 @@ private:
     // fields again over an unchanged ledger (Enter after the typing pause has searched)
     // keep the list as it is. Cleared when a record changes.
     std::optional<RecordQuery> m_shownQuery;
-    std::array<int, 2> m_shownCounts{};
+    PerSide<int> m_shownCounts;
 };

@@ -78,11 +78,6 @@ ParsedSearch refuse(SearchField field, const QString& problem)
     return out;
 }
 
-int indexOf(Side side)
-{
-    return side == Side::Income ? 0 : 1;
-}
-
 } // namespace
 
 ParsedSearch parseSearch(const SearchFields& fields)
@@ -329,10 +324,10 @@ const std::vector<quint32>& RecordTextIndex::dates(const RecordTable& table, Sid
 qsizetype RecordTextIndex::memoryBytes() const
 {
     qsizetype bytes = 0;
-    for (const SideTexts& texts : m_sides) {
-        bytes += texts.buffer.capacity() * qsizetype(sizeof(QChar));
-        bytes += qsizetype(texts.blockStarts.capacity() * sizeof(quint32));
-        bytes += qsizetype(texts.dates.capacity() * sizeof(quint32));
+    for (const SideTexts* texts : {&m_sides.income, &m_sides.expense}) {
+        bytes += texts->buffer.capacity() * qsizetype(sizeof(QChar));
+        bytes += qsizetype(texts->blockStarts.capacity() * sizeof(quint32));
+        bytes += qsizetype(texts->dates.capacity() * sizeof(quint32));
     }
     return bytes;
 }
@@ -399,7 +394,7 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
         if (!query.includes(side))
             continue;
         const RecordTable& table = store.table(side);
-        std::vector<int>& positions = result.positions[size_t(indexOf(side))];
+        std::vector<int>& positions = result.positions[side];
         qint64 sum = 0;
         // Dates from the kept numbers, amounts from the table.
         const quint32* dates = dated ? texts.dates(table, side).data() : nullptr;
@@ -417,7 +412,7 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
             const int count = table.count();
             if (!dated && !query.minimum && !query.maximum) {
                 // Every record matches: the side is not listed, only summed.
-                result.wholeSide[size_t(indexOf(side))] = count;
+                result.wholeSide[side] = count;
                 for (int i = 0; i < count; ++i)
                     sum += table.amount(i);
             } else if (dated) {
@@ -487,27 +482,25 @@ SearchResult searchRecords(const LedgerStore& store, const RecordQuery& query, R
                     take(i);
             }
         }
-        result.sums[size_t(indexOf(side))] = sum;
+        result.sums[side] = sum;
     }
     return result;
 }
 
 std::vector<int> SearchResult::of(Side side) const
 {
-    const size_t k = slot(side);
-    if (wholeSide[k] < 0)
-        return positions[k];
-    std::vector<int> all(static_cast<size_t>(wholeSide[k]));
+    if (wholeSide[side] < 0)
+        return positions[side];
+    std::vector<int> all(static_cast<size_t>(wholeSide[side]));
     std::iota(all.begin(), all.end(), 0);
     return all;
 }
 
 qsizetype SearchResult::indexOf(Side side, int position) const
 {
-    const size_t k = slot(side);
-    if (wholeSide[k] >= 0)
-        return position >= 0 && position < wholeSide[k] ? position : -1;
-    const std::vector<int>& listed = positions[k];
+    if (wholeSide[side] >= 0)
+        return position >= 0 && position < wholeSide[side] ? position : -1;
+    const std::vector<int>& listed = positions[side];
     const auto it = std::lower_bound(listed.begin(), listed.end(), position);
     return it != listed.end() && *it == position ? qsizetype(it - listed.begin()) : -1;
 }

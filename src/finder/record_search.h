@@ -68,30 +68,25 @@ ParsedSearch parseSearch(const SearchFields& fields);
 // count less one.
 struct SearchResult
 {
-    std::array<std::vector<int>, 2> positions; // [0] income, [1] expense
-    std::array<int, 2> wholeSide{-1, -1};      // the record count of a side that matches whole
-    std::array<qint64, 2> sums{};
+    PerSide<std::vector<int>> positions;
+    PerSide<int> wholeSide{-1, -1}; // the record count of a side that matches whole
+    PerSide<qint64> sums;
 
     // The positions of a side, listed.
     std::vector<int> of(Side side) const;
     qsizetype countOf(Side side) const
     {
-        const size_t k = slot(side);
-        return wholeSide[k] >= 0 ? wholeSide[k] : qsizetype(positions[k].size());
+        return wholeSide[side] >= 0 ? wholeSide[side] : qsizetype(positions[side].size());
     }
     // The position of a side's match number `index`, counted in table order.
     int positionAt(Side side, qsizetype index) const
     {
-        const size_t k = slot(side);
-        return wholeSide[k] >= 0 ? int(index) : positions[k][size_t(index)];
+        return wholeSide[side] >= 0 ? int(index) : positions[side][size_t(index)];
     }
     // Which of a side's matches a record is, or -1 when it is none.
     qsizetype indexOf(Side side, int position) const;
-    qint64 sumOf(Side side) const { return sums[slot(side)]; }
+    qint64 sumOf(Side side) const { return sums[side]; }
     qsizetype count() const { return countOf(Side::Income) + countOf(Side::Expense); }
-
-private:
-    static size_t slot(Side side) { return side == Side::Income ? 0 : 1; }
 };
 
 // The searchable text of each record, decoded from its bytes once and kept: the
@@ -134,10 +129,10 @@ private:
         std::vector<quint32> dates;
         Followed datesOf;
     };
-    SideTexts& of(Side side) { return m_sides[side == Side::Income ? 0 : 1]; }
-    const SideTexts& of(Side side) const { return m_sides[side == Side::Income ? 0 : 1]; }
+    SideTexts& of(Side side) { return m_sides[side]; }
+    const SideTexts& of(Side side) const { return m_sides[side]; }
 
-    std::array<SideTexts, 2> m_sides;
+    PerSide<SideTexts> m_sides;
 };
 
 // A date of eight ASCII digits as one more than its number, so that numbers order as

@@ -245,12 +245,12 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
     QString first, last;
     QSet<QString> seen;
     seen.reserve(qsizetype(m_rows.size()));
-    const QSet<QString> categorySets[2] = {
+    const PerSide<QSet<QString>> categorySets{
         QSet<QString>(store.categories(Side::Income).cbegin(), store.categories(Side::Income).cend()),
         QSet<QString>(store.categories(Side::Expense).cbegin(), store.categories(Side::Expense).cend())};
     // Date and description of each side's records, for rows without an order number;
     // filled only when such a row comes.
-    std::optional<QSet<QString>> existing[2];
+    PerSide<std::optional<QSet<QString>>> existing;
 
     // Refund rows and the payments they give money back for. A payment of this bill that
     // is imported carries its refunds already (it comes in less them): those refund rows
@@ -319,7 +319,7 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
             r.description = importDescription(r.bill, &r.replacedCharacters);
         }
         const QStringList& categories = store.categories(side);
-        const QSet<QString>& inList = categorySets[int(side)];
+        const QSet<QString>& inList = categorySets[side];
         if (!r.bill.billCategory.isEmpty() && inList.contains(r.bill.billCategory)) {
             r.category = r.bill.billCategory;
         } else if (auto remembered = memory.category(side, r.bill.billCategory);
@@ -335,7 +335,7 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
             }
             seen.insert(r.bill.orderNumber);
         } else {
-            std::optional<QSet<QString>>& set = existing[int(side)];
+            std::optional<QSet<QString>>& set = existing[side];
             if (!set) {
                 set.emplace();
                 const RecordTable& t = store.table(side);
@@ -451,18 +451,18 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
                            const SaveSideFn& save)
 {
     ImportOutcome out;
-    std::vector<int> rows[2];
+    PerSide<std::vector<int>> rows;
     for (int i = 0; i < plan.size(); ++i) {
         const ImportRow& r = plan.rows()[size_t(i)];
         if (r.checked && r.state == RowState::New)
-            rows[int(r.bill.side)].push_back(i);
+            rows[r.bill.side].push_back(i);
     }
-    if (rows[0].empty() && rows[1].empty()) {
+    if (rows.income.empty() && rows.expense.empty()) {
         out.error = u"没有勾选要导入的行。"_s;
         return out;
     }
     for (Side side : {Side::Income, Side::Expense}) {
-        if (store.table(side).count() + int(rows[int(side)].size()) > kLedgerSlots) {
+        if (store.table(side).count() + int(rows[side].size()) > kLedgerSlots) {
             out.error =
                 u"%1记录最多 %2 笔，账本放不下这些行，没有导入。"_s.arg(side == Side::Income ? u"收入"_s : u"支出"_s)
                     .arg(kLedgerSlots);
@@ -476,7 +476,7 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
     for (Side side : {Side::Income, Side::Expense}) {
         ImportJournal::SideRows& j = journal.sides[int(side)];
         j.before = store.table(side).count();
-        for (int i : rows[int(side)]) {
+        for (int i : rows[side]) {
             const ImportRow& r = plan.rows()[size_t(i)];
             j.records.push_back({r.bill.date, r.yuan, r.category, r.description});
             if (!r.bill.orderNumber.isEmpty())
@@ -500,18 +500,18 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
         for (size_t k = 0; k < appended; ++k)
             store.table(side).removeLast();
     };
-    size_t appended[2] = {0, 0};
+    PerSide<size_t> appended;
     for (Side side : {Side::Income, Side::Expense}) {
-        for (int i : rows[int(side)]) {
+        for (int i : rows[side]) {
             const ImportRow& r = plan.rows()[size_t(i)];
             if (auto problem = store.table(side).appendRecord({r.bill.date, r.yuan, r.category, r.description})) {
-                takeBack(Side::Income, appended[0]);
-                takeBack(Side::Expense, appended[1]);
+                takeBack(Side::Income, appended.income);
+                takeBack(Side::Expense, appended.expense);
                 (void)removeImportJournal(ledgerDir);
                 out.error = u"第 %1 行无法记入账本，没有导入：%2"_s.arg(r.bill.line).arg(*problem);
                 return out;
             }
-            ++appended[int(side)];
+            ++appended[side];
         }
     }
 
@@ -521,11 +521,11 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
     // import is finished at the next start (or before the next import).
     bool savedIncome = false;
     for (Side side : {Side::Income, Side::Expense}) {
-        if (rows[int(side)].empty())
+        if (rows[side].empty())
             continue;
         if (auto reason = save(side)) {
-            takeBack(Side::Income, appended[0]);
-            takeBack(Side::Expense, appended[1]);
+            takeBack(Side::Income, appended.income);
+            takeBack(Side::Expense, appended.expense);
             QString text = u"账单没有导入，账本保持原样。\n\n%1"_s.arg(*reason);
             bool asBefore = true;
             if (savedIncome) {
@@ -543,10 +543,10 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
             savedIncome = true;
     }
 
-    out.added[0] = int(rows[0].size());
-    out.added[1] = int(rows[1].size());
+    out.added[0] = int(rows.income.size());
+    out.added[1] = int(rows.expense.size());
     for (Side side : {Side::Income, Side::Expense}) {
-        for (int i : rows[int(side)])
+        for (int i : rows[side])
             out.rows.push_back(i);
     }
     std::sort(out.rows.begin(), out.rows.end());

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -19,27 +22,22 @@ const QString kNumber = u"单号"_s;
 const QString kChoice = u"类别"_s;
 const QString kEnd = u"完"_s;
 
-// A field on a line: backslash, tab, CR and LF written as \\ \t \r \n.
+// A field on a line: backslash, tab, CR and LF written as \\ \t \r \n (each character
+// and the letter after its backslash).
+constexpr std::pair<char16_t, char16_t> kEscapes[] = {{u'\\', u'\\'}, {u'\t', u't'}, {u'\r', u'r'}, {u'\n', u'n'}};
+
 QString escaped(const QString& text)
 {
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += u"\\\\"_s;
-            break;
-        case u'\t':
-            out += u"\\t"_s;
-            break;
-        case u'\r':
-            out += u"\\r"_s;
-            break;
-        case u'\n':
-            out += u"\\n"_s;
-            break;
-        default:
+        const auto e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                    [c](const auto& pair) { return pair.first == c.unicode(); });
+        if (e == std::end(kEscapes)) {
             out += c;
+        } else {
+            out += u'\\';
+            out += QChar(e->second);
         }
     }
     return out;
@@ -56,22 +54,12 @@ std::optional<QString> unescaped(QStringView text)
         }
         if (++i == text.size())
             return std::nullopt;
-        switch (text[i].unicode()) {
-        case u'\\':
-            out += u'\\';
-            break;
-        case u't':
-            out += u'\t';
-            break;
-        case u'r':
-            out += u'\r';
-            break;
-        case u'n':
-            out += u'\n';
-            break;
-        default:
+        const char16_t letter = text[i].unicode();
+        const auto e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                    [letter](const auto& pair) { return pair.second == letter; });
+        if (e == std::end(kEscapes))
             return std::nullopt;
-        }
+        out += QChar(e->first);
     }
     return out;
 }

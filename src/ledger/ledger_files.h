@@ -14,6 +14,17 @@
 // category list.
 enum class Side { Income, Expense };
 
+// One value for each side, picked by the side: values[Side::Expense] is values.expense.
+template <typename T> struct PerSide
+{
+    T income{};
+    T expense{};
+
+    T& operator[](Side side) { return side == Side::Income ? income : expense; }
+    const T& operator[](Side side) const { return side == Side::Income ? income : expense; }
+    bool operator==(const PerSide&) const = default;
+};
+
 // The four files of one ledger directory.
 enum class LedgerFile { Income, Expense, IncomeCategories, ExpenseCategories };
 

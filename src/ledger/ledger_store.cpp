@@ -185,6 +185,15 @@ QString saveFailedMessage(const QString& reason)
     return u"存盘失败：%1\n这次的改动仍保留在程序中，下次存盘成功时会一并写入文件。"_s.arg(reason);
 }
 
+std::optional<QString> saveFailure(const std::function<std::optional<QString>()>& save)
+{
+    if (!save)
+        return std::nullopt;
+    if (std::optional<QString> reason = save())
+        return saveFailedMessage(*reason);
+    return std::nullopt;
+}
+
 std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table)
 {
     return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), table.fileBytes());

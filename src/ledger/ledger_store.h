@@ -12,19 +12,13 @@
 class LedgerStore
 {
 public:
-    RecordTable& table(Side side) { return side == Side::Income ? m_income : m_expense; }
-    const RecordTable& table(Side side) const { return side == Side::Income ? m_income : m_expense; }
-    QStringList& categories(Side side) { return side == Side::Income ? m_incomeCategories : m_expenseCategories; }
-    const QStringList& categories(Side side) const
-    {
-        return side == Side::Income ? m_incomeCategories : m_expenseCategories;
-    }
+    RecordTable& table(Side side) { return m_tables[side]; }
+    const RecordTable& table(Side side) const { return m_tables[side]; }
+    QStringList& categories(Side side) { return m_categories[side]; }
+    const QStringList& categories(Side side) const { return m_categories[side]; }
     // The category file as it was read, so unchanged categories keep their bytes.
-    CategorySource& categorySource(Side side) { return side == Side::Income ? m_incomeSource : m_expenseSource; }
-    const CategorySource& categorySource(Side side) const
-    {
-        return side == Side::Income ? m_incomeSource : m_expenseSource;
-    }
+    CategorySource& categorySource(Side side) { return m_sources[side]; }
+    const CategorySource& categorySource(Side side) const { return m_sources[side]; }
 
     // The bytes of the first listed category that a single-line field shows as the text
     // (control characters shown as spaces), so that picking a category stores it as the
@@ -35,15 +29,12 @@ public:
     // The sum of one side's amounts.
     qint64 total(Side side) const { return table(side).total(); }
     // Remaining amount: income total minus expense total.
-    qint64 remaining() const { return m_income.total() - m_expense.total(); }
+    qint64 remaining() const { return m_tables.income.total() - m_tables.expense.total(); }
 
 private:
-    RecordTable m_income;
-    RecordTable m_expense;
-    QStringList m_incomeCategories;
-    QStringList m_expenseCategories;
-    CategorySource m_incomeSource;
-    CategorySource m_expenseSource;
+    PerSide<RecordTable> m_tables;
+    PerSide<QStringList> m_categories;
+    PerSide<CategorySource> m_sources;
 };
 
 // Called while the ledger is read: bytes read so far and in all of the files.
@@ -62,6 +53,8 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress = 
 
 // What a person is told when a save failed: the reason, and that the change is kept.
 QString saveFailedMessage(const QString& reason);
+// Runs a save, when there is one, and gives that message when it failed.
+std::optional<QString> saveFailure(const std::function<std::optional<QString>()>& save);
 
 // CUNPAN of an entry screen: rewrites sz.ini or zc.ini from the whole table.
 std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table);

@@ -213,7 +213,7 @@ RecordPositions allPositions(const LedgerStore& store)
 {
     RecordPositions positions;
     for (Side side : {Side::Income, Side::Expense}) {
-        std::vector<int>& list = side == Side::Income ? positions.income : positions.expense;
+        std::vector<int>& list = positions[side];
         list.resize(size_t(store.table(side).count()));
         for (size_t i = 0; i < list.size(); ++i)
             list[i] = int(i);
@@ -233,7 +233,7 @@ std::optional<RecordPositions> periodPositions(PeriodKind kind, const QString& k
         if (side == Side::Income ? !sides->income : !sides->expense)
             continue;
         const RecordTable& table = store.table(side);
-        std::vector<int>& list = side == Side::Income ? positions.income : positions.expense;
+        std::vector<int>& list = positions[side];
         const int count = table.count();
         for (int i = 0; i < count; ++i) {
             if (selection.matches(table.date(i)))

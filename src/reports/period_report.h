@@ -53,12 +53,9 @@ std::optional<QString> BuildPeriodReport(PeriodKind kind, const QString& key, Re
 QStringView textPart(QStringView text, qsizetype from, qsizetype length);
 
 // Records chosen from the ledger, as positions in each side's table, in table order.
-struct RecordPositions
+struct RecordPositions : PerSide<std::vector<int>>
 {
-    std::vector<int> income;
-    std::vector<int> expense;
-
-    const std::vector<int>& of(Side side) const { return side == Side::Income ? income : expense; }
+    const std::vector<int>& of(Side side) const { return (*this)[side]; }
     size_t size() const { return income.size() + expense.size(); }
 };
 

@@ -29,14 +29,12 @@ ReportWindow::ReportWindow(const QString& programDir, const QString& programFile
     m_name->installEventFilter(this);
     placeTwips(m_name, 1050, 3135, 1920, 300);
 
-    auto* defaultName = new PictureButton(u"Picture23"_s, this);
-    defaultName->setPictures(images.pictureSource(23), images.pictureSource(24));
-    placeTwips(defaultName, 3030, 3165, 1080, 240);
+    auto* defaultName = addPictureButton(this, u"Picture23"_s, images.pictureSource(Picture::Today),
+                                         images.pictureSource(Picture::TodayPressed), 3030, 3165, 1080, 240);
     connect(defaultName, &PictureButton::clicked, this, [this] { m_name->setText(defaultReportFileName()); });
 
-    auto* saveButton = new PictureButton(u"Picture2"_s, this);
-    saveButton->setPictures(images.designSource(DesignPicture::SaveButton));
-    placeTwips(saveButton, 4170, 3165, 1020, 240);
+    auto* saveButton = addPictureButton(this, u"Picture2"_s, images.designSource(DesignPicture::SaveButton), {}, 4170,
+                                        3165, 1020, 240);
     connect(saveButton, &PictureButton::clicked, this, &ReportWindow::save);
 
     m_status = addCaption(this, u"Label1"_s, QString(), 420, 3555, 4755, 420);
@@ -44,11 +42,7 @@ ReportWindow::ReportWindow(const QString& programDir, const QString& programFile
     m_status->setWordWrap(true);
     m_status->setStyleSheet(u"font-size: 11px;"_s);
 
-    auto* close = new PictureButton(u"Picture1"_s, this);
-    close->setPictures(images.designSource(DesignPicture::CloseArrow));
-    placeTwips(close, 5040, 180, 345, 345);
-    connect(close, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(close);
+    addCloseArrow(this, u"Picture1"_s, images);
 }
 
 void ReportWindow::showReport(const QString& text)

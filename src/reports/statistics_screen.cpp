@@ -40,7 +40,15 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
 {
     setBackground(images.backdropSource(Backdrop::Statistics));
     setStyleSheet(kEditingScreenStyle + u"QCheckBox, QPlainTextEdit { color: rgb(0,128,0); }"_s);
+    // In this order, the order of the Tab key.
+    createPeriodRows(images);
+    createOptionsRow(images);
+    createReportBox(images);
+    createTitleBand(images);
+}
 
+void StatisticsScreen::createPeriodRows(const ImageStore& images)
+{
     // One row for each kind: caption, list, report button. The lists are filled here,
     // once, and then show their placeholder text.
     struct Row
@@ -86,13 +94,17 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
         placeTwips(list, 1650, top + 38, 2100, 300);
         *lists[i] = list;
 
-        auto* button = new PictureButton(QString::fromUtf16(r.buttonName), this);
-        button->setPictures(images.pictureSource(1), images.pictureSource(2));
-        placeTwips(button, 3960, top + 53, 1080, 270);
+        auto* button =
+            addPictureButton(this, QString::fromUtf16(r.buttonName), images.pictureSource(Picture::Statistics),
+                             images.pictureSource(Picture::StatisticsPressed), 3960, top + 53, 1080, 270);
         connect(button, &PictureButton::clicked, this, [this, kind = r.kind] { BuildPeriodReport(kind); });
         m_buttons.append(button);
     }
+}
 
+// The two check boxes of what to include, and the button to the big window.
+void StatisticsScreen::createOptionsRow(const ImageStore& images)
+{
     addCaption(this, u"Label1"_s, u"统计选项设定:"_s, 510, 2055, 1290, 270);
     m_income = new QCheckBox(u"收支统计"_s, this);
     m_income->setObjectName(u"Check1"_s);
@@ -102,12 +114,15 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_expense->setObjectName(u"Check2"_s);
     m_expense->setChecked(true);
     placeTwips(m_expense, 2940, 2040, 1140, 300);
-    auto* bigWindow = new PictureButton(u"Picture5"_s, this);
-    bigWindow->setPictures(images.pictureSource(11), images.pictureSource(12));
-    placeTwips(bigWindow, 4095, 2055, 1080, 270);
+    auto* bigWindow = addPictureButton(this, u"Picture5"_s, images.pictureSource(Picture::BigWindow),
+                                       images.pictureSource(Picture::BigWindowPressed), 4095, 2055, 1080, 270);
     connect(bigWindow, &PictureButton::clicked, this, &StatisticsScreen::bigWindowRequested);
     m_buttons.append(bigWindow);
+}
 
+// The report box and the close arrow.
+void StatisticsScreen::createReportBox(const ImageStore& images)
+{
     m_report = new QPlainTextEdit(this);
     m_report->setObjectName(u"Text10"_s);
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -115,26 +130,23 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_report->viewport()->installEventFilter(this);
     placeTwips(m_report, 360, 2445, 4875, 1515);
 
-    auto* close = new PictureButton(u"Picture4"_s, this);
-    close->setPictures(images.designSource(DesignPicture::CloseArrow));
-    placeTwips(close, 5040, 180, 345, 345);
-    connect(close, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(close);
+    auto* close = addCloseArrow(this, u"Picture4"_s, images);
     m_buttons.append(close);
+}
 
+void StatisticsScreen::createTitleBand(const ImageStore& images)
+{
     // Beyond the defined controls, in the free space of the title band: the export and
     // chart buttons between the title and the close button, the status line over the
     // title's words (hidden while it has nothing to say).
-    auto* exportButton = new PictureButton(u"Picture6"_s, this);
-    exportButton->setPictures(images.designSource(DesignPicture::ExportButton),
-                              images.designSource(DesignPicture::ExportButtonPressed));
+    m_exporter = new ExportRunner(this);
+    connect(m_exporter, &ExportRunner::status, this, &StatisticsScreen::setStatus);
+    auto* exportButton = m_exporter->addButton(this, u"Picture6"_s, images);
     placeTwips(exportButton, 3885, 75, 1050, 240);
     connect(exportButton, &PictureButton::clicked, this, &StatisticsScreen::exportTable);
     m_buttons.append(exportButton);
-    auto* chartButton = new PictureButton(u"Picture7"_s, this);
-    chartButton->setPictures(images.designSource(DesignPicture::ChartButton),
-                             images.designSource(DesignPicture::ChartButtonPressed));
-    placeTwips(chartButton, 3885, 360, 1050, 240);
+    auto* chartButton = addPictureButton(this, u"Picture7"_s, images.designSource(DesignPicture::ChartButton),
+                                         images.designSource(DesignPicture::ChartButtonPressed), 3885, 360, 1050, 240);
     connect(chartButton, &PictureButton::clicked, this, &StatisticsScreen::showCategoryChart);
     m_buttons.append(chartButton);
 
@@ -150,10 +162,6 @@ StatisticsScreen::StatisticsScreen(const LedgerStore& store, const ImageStore& i
     m_status->setFont(small);
     placeTwips(m_status, 675, 75, 3135, 525);
     m_status->hide();
-
-    m_exporter = new ExportRunner(this);
-    connect(m_exporter, &ExportRunner::status, this, &StatisticsScreen::setStatus);
-    connect(m_exporter, &ExportRunner::finished, exportButton, [exportButton] { exportButton->setEnabled(true); });
 }
 
 StatisticsScreen::~StatisticsScreen() = default;
@@ -208,9 +216,7 @@ void StatisticsScreen::hideEvent(QHideEvent* event)
 
 void StatisticsScreen::exportTable()
 {
-    auto* button = findChild<PictureButton*>(u"Picture6"_s);
-    if (m_exporter->exportWithDialog(this, m_store, currentRecords(), m_exportFolder))
-        button->setEnabled(false);
+    m_exporter->exportWithDialog(this, m_store, currentRecords(), m_exportFolder);
 }
 
 void StatisticsScreen::showCategoryChart()

@@ -65,6 +65,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void createPeriodRows(const ImageStore& images);
+    void createOptionsRow(const ImageStore& images);
+    void createReportBox(const ImageStore& images);
+    void createTitleBand(const ImageStore& images);
+
     const LedgerStore& m_store;
     PeriodReportState m_state;
     QComboBox* m_month;

@@ -39,14 +39,12 @@ HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610
     m_text->setStyleSheet(u"color: #1f4a2a; font-size: 12px;"_s);
     placeTwips(m_text, 615, 960, 4440, 2295);
 
-    m_introButton = new PictureButton(u"Picture2"_s, this);
-    m_introButton->setPictures(images.pictureSource(5), images.pictureSource(6));
-    placeTwips(m_introButton, 360, 3560, 1080, 240);
+    m_introButton = addPictureButton(this, u"Picture2"_s, images.pictureSource(Picture::Introduction),
+                                     images.pictureSource(Picture::IntroductionPressed), 360, 3560, 1080, 240);
     connect(m_introButton, &PictureButton::clicked, this, &HelpWindow::rrjmjmJX);
 
-    m_instructionsButton = new PictureButton(u"Picture3"_s, this);
-    m_instructionsButton->setPictures(images.pictureSource(15), images.pictureSource(16));
-    placeTwips(m_instructionsButton, 1600, 3560, 1080, 240);
+    m_instructionsButton = addPictureButton(this, u"Picture3"_s, images.pictureSource(Picture::Instructions),
+                                            images.pictureSource(Picture::InstructionsPressed), 1600, 3560, 1080, 240);
     connect(m_instructionsButton, &PictureButton::clicked, this, &HelpWindow::CKZOUOMY);
 
     // The page of what is new covers Label1's place while it is shown.
@@ -60,19 +58,14 @@ HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610
     placeTwips(m_newFeatures, 615, 960, 4440, 2520);
     m_newFeatures->hide();
 
-    m_newFeaturesButton = new PictureButton(u"HelpNew"_s, this);
-    m_newFeaturesButton->setPictures(images.designSource(DesignPicture::HelpMoreButton),
-                                     images.designSource(DesignPicture::HelpMoreButtonPressed));
+    m_newFeaturesButton =
+        addPictureButton(this, u"HelpNew"_s, images.designSource(DesignPicture::HelpMoreButton),
+                         images.designSource(DesignPicture::HelpMoreButtonPressed), 2840, 3560, 1080, 240);
     m_newFeaturesButton->setToolTip(u"本程序新增的功能和记账内容保存的位置"_s);
-    placeTwips(m_newFeaturesButton, 2840, 3560, 1080, 240);
     connect(m_newFeaturesButton, &PictureButton::clicked, this, &HelpWindow::showNewFeatures);
 
-    m_closeButton = new PictureButton(u"Picture1"_s, this);
-    m_closeButton->setPictures(images.designSource(DesignPicture::CloseArrow));
+    m_closeButton = addCloseArrow(this, u"Picture1"_s, images);
     m_closeButton->setToolTip(u"关闭帮助窗口"_s);
-    placeTwips(m_closeButton, 5040, 180, 345, 345);
-    connect(m_closeButton, &PictureButton::clicked, this, &QWidget::hide);
-    setCloseButton(m_closeButton);
 }
 
 void HelpWindow::giveHandCursors(const QCursor& hand)

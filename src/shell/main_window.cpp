@@ -49,26 +49,21 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
         label->setToolTip(u"%1（快捷键：%2）"_s.arg(QString::fromUtf16(a.tip), key.toString(QKeySequence::NativeText)));
     }
 
-    m_miniButton = new PictureButton(u"Picture1"_s, this);
-    m_miniButton->setPictures(images.pictureSource(31), images.pictureSource(32));
-    placeTwips(m_miniButton, 3540, 210, 315, 330);
+    m_miniButton = addPictureButton(this, u"Picture1"_s, images.pictureSource(Picture::Shrink),
+                                    images.pictureSource(Picture::ShrinkPressed), 3540, 210, 315, 330);
     connect(m_miniButton, &PictureButton::clicked, this, &MainWindow::miniClicked);
 
     // Import of payment-app bills: a small button in the free space of the title row,
     // clear of every defined control, and a bill file dropped anywhere on the window.
-    m_importButton = new PictureButton(u"ImportBill"_s, this);
-    m_importButton->setPictures(images.designSource(DesignPicture::ImportButton),
-                                images.designSource(DesignPicture::ImportButtonPressed));
+    m_importButton = addPictureButton(this, u"ImportBill"_s, images.designSource(DesignPicture::ImportButton),
+                                      images.designSource(DesignPicture::ImportButtonPressed), 2580, 255, 870, 240);
     m_importButton->setToolTip(u"导入支付宝或微信支付的账单（也可以把账单文件拖到这个窗口上）"_s);
-    placeTwips(m_importButton, 2580, 255, 870, 240);
     connect(m_importButton, &PictureButton::clicked, this, &MainWindow::importClicked);
     setAcceptDrops(true);
     // The budgets: a small button beside 导入账单, in the same free space of the title row.
-    m_budgetButton = new PictureButton(u"BudgetButton"_s, this);
-    m_budgetButton->setPictures(images.designSource(DesignPicture::BudgetButton),
-                                images.designSource(DesignPicture::BudgetButtonPressed));
+    m_budgetButton = addPictureButton(this, u"BudgetButton"_s, images.designSource(DesignPicture::BudgetButton),
+                                      images.designSource(DesignPicture::BudgetButtonPressed), 2580, 525, 540, 240);
     m_budgetButton->setToolTip(u"每月各类支出的预算（Ctrl+B）"_s);
-    placeTwips(m_budgetButton, 2580, 525, 540, 240);
     connect(m_budgetButton, &PictureButton::clicked, this, &MainWindow::budgetClicked);
 
     m_summary = new TightLabel(u"Label1"_s, this, 13);

@@ -14,10 +14,9 @@ MiniWindow::MiniWindow(const ImageStore& images) : SkinnedWindow(u"MINI"_s, 3825
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setBackground(images.backdropSource(Backdrop::Mini));
 
-    m_restoreButton = new PictureButton(u"Picture1"_s, this);
-    m_restoreButton->setPictures(images.pictureSource(31));
+    m_restoreButton =
+        addPictureButton(this, u"Picture1"_s, images.pictureSource(Picture::Shrink), {}, 3360, 80, 315, 330);
     m_restoreButton->setToolTip(u"还原到主窗口"_s);
-    placeTwips(m_restoreButton, 3360, 80, 315, 330);
     m_restoreButton->setCursor(images.handCursor());
     connect(m_restoreButton, &PictureButton::clicked, this, &MiniWindow::restoreClicked);
 }

@@ -1,5 +1,7 @@
 #include "ui/click_label.h"
 
+#include "ui/keys.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,7 +48,7 @@ void ClickLabel::mouseDoubleClickEvent(QMouseEvent* event)
 void ClickLabel::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (key == Qt::Key_Space || key == Qt::Key_Select || isEnter(event)) {
         // Held down, the key acts once.
         if (!event->isAutoRepeat()) {
             if (m_keyDoubleClicks)

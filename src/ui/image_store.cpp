@@ -16,11 +16,12 @@ ImageStore::ImageStore(qreal devicePixelRatio)
 {
 }
 
-QPixmap ImageStore::picture(int number) const
+QPixmap ImageStore::picture(Picture which) const
 {
-    auto it = m_cache.find(number);
+    const int key = int(which);
+    auto it = m_cache.find(key);
     if (it == m_cache.end())
-        it = m_cache.insert(number, art::numberedPicture(number, m_ratio));
+        it = m_cache.insert(key, art::numberedPicture(which, m_ratio));
     return *it;
 }
 
@@ -42,9 +43,9 @@ QPixmap ImageStore::design(DesignPicture which) const
     return *it;
 }
 
-PictureSource ImageStore::pictureSource(int number) const
+PictureSource ImageStore::pictureSource(Picture which) const
 {
-    return [this, number] { return picture(number); };
+    return [this, which] { return picture(which); };
 }
 
 PictureSource ImageStore::backdropSource(Backdrop which) const

@@ -27,6 +27,36 @@ enum class Backdrop {
     Budget,         // yusuan, 600 x 380 px
 };
 
+// The numbered pictures of the store (Picture1 ... Picture32) that the windows show, by
+// their number. A button's pressed face is the number after its face; a number with no
+// name here draws a plain face.
+enum class Picture {
+    Statistics = 1, // 72 x 18 px: 统计, the statistics screen's report buttons
+    StatisticsPressed = 2,
+    Introduction = 5, // 72 x 16 px: 软件介绍 (help window)
+    IntroductionPressed = 6,
+    AddRecord = 9,    // 72 x 16 px: 添加记录, the entry screens' commit button in adding
+    AmendRecord = 10, // 72 x 16 px: 修改记录, the same button in amending
+    BigWindow = 11,   // 72 x 18 px: 查看报表 (statistics screen)
+    BigWindowPressed = 12,
+    Instructions = 15, // 72 x 16 px: 使用说明 (help window)
+    InstructionsPressed = 16,
+    NewUser = 19, // 72 x 16 px: 新建用户 (account editor)
+    NewUserPressed = 20,
+    ConfirmChange = 21, // 72 x 16 px: 确认修改 (account editor)
+    ConfirmChangePressed = 22,
+    Today = 23, // 72 x 16 px: 当前日期 (entry screens; the big window's default file name)
+    TodayPressed = 24,
+    AnonymousLogin = 25, // 72 x 18 px: 匿名登录
+    AnonymousLoginPressed = 26,
+    UserLogin = 27, // 72 x 18 px: 用户登录
+    UserLoginPressed = 28,
+    LoginHint = 29, // 72 x 18 px: 提示 (login screen)
+    LoginHintPressed = 30,
+    Shrink = 31, // 21 x 22 px: the main window's button to the mini window, and the mini window's way back
+    ShrinkPressed = 32,
+};
+
 // Pictures that windows carry from their design rather than from the numbered set.
 enum class DesignPicture {
     CloseArrow,     // 23 x 23 px: a yellow arrow pointing left on blue
@@ -60,13 +90,12 @@ class ImageStore
 public:
     explicit ImageStore(qreal devicePixelRatio = 0); // 0: the application's ratio
 
-    // Picture1 ... Picture32 of the store.
-    QPixmap picture(int number) const;
+    QPixmap picture(Picture which) const;
     QPixmap backdrop(Backdrop which) const;
     QPixmap design(DesignPicture which) const;
     // The same pictures as sources, drawn (or taken from the cache) when first asked for.
     // The store must outlive what holds them.
-    PictureSource pictureSource(int number) const;
+    PictureSource pictureSource(Picture which) const;
     PictureSource backdropSource(Backdrop which) const;
     PictureSource designSource(DesignPicture which) const;
     // Image1: a 32 x 32 pointing hand whose hot spot is the tip of the index finger (5, 0).
@@ -83,7 +112,7 @@ private:
 
 // The drawing of each picture (image_store_art.cpp).
 namespace art {
-QPixmap numberedPicture(int number, qreal ratio);
+QPixmap numberedPicture(Picture which, qreal ratio);
 QPixmap backdrop(Backdrop which, qreal ratio);
 QPixmap design(DesignPicture which, qreal ratio);
 QPixmap handCursor();

@@ -1040,48 +1040,48 @@ QPixmap hand()
 
 namespace art {
 
-QPixmap numberedPicture(int number, qreal ratio)
+QPixmap numberedPicture(Picture which, qreal ratio)
 {
-    const bool pressed = number % 2 == 0;
+    const bool pressed = int(which) % 2 == 0;
     const QSize normal(72, 18);
     const QSize slim(72, 16);
-    switch (number) {
-    case 1:
-    case 2:
+    switch (which) {
+    case Picture::Statistics:
+    case Picture::StatisticsPressed:
         return button(normal, ratio, u"统计"_s, pressed);
-    case 5:
-    case 6:
+    case Picture::Introduction:
+    case Picture::IntroductionPressed:
         return button(slim, ratio, u"软件介绍"_s, pressed);
-    case 9:
+    case Picture::AddRecord:
         return button(slim, ratio, u"添加记录"_s, false, Tint::Add, Glyph::Plus);
-    case 10:
+    case Picture::AmendRecord:
         return button(slim, ratio, u"修改记录"_s, false, Tint::Amend, Glyph::Pencil);
-    case 11:
-    case 12:
+    case Picture::BigWindow:
+    case Picture::BigWindowPressed:
         return button(normal, ratio, u"查看报表"_s, pressed);
-    case 15:
-    case 16:
+    case Picture::Instructions:
+    case Picture::InstructionsPressed:
         return button(slim, ratio, u"使用说明"_s, pressed);
-    case 19:
-    case 20:
+    case Picture::NewUser:
+    case Picture::NewUserPressed:
         return button(slim, ratio, u"新建用户"_s, pressed);
-    case 21:
-    case 22:
+    case Picture::ConfirmChange:
+    case Picture::ConfirmChangePressed:
         return button(slim, ratio, u"确认修改"_s, pressed);
-    case 23:
-    case 24:
+    case Picture::Today:
+    case Picture::TodayPressed:
         return button(slim, ratio, u"当前日期"_s, pressed);
-    case 25:
-    case 26:
+    case Picture::AnonymousLogin:
+    case Picture::AnonymousLoginPressed:
         return button(normal, ratio, u"匿名登录"_s, pressed);
-    case 27:
-    case 28:
+    case Picture::UserLogin:
+    case Picture::UserLoginPressed:
         return button(normal, ratio, u"用户登录"_s, pressed);
-    case 29:
-    case 30:
+    case Picture::LoginHint:
+    case Picture::LoginHintPressed:
         return button(normal, ratio, u"提示"_s, pressed);
-    case 31:
-    case 32:
+    case Picture::Shrink:
+    case Picture::ShrinkPressed:
         return shrinkButton(ratio, pressed);
     default:
         // Unused numbers: a plain face.

@@ -1,5 +1,8 @@
 #include "ui/picture_button.h"
 
+#include "ui/keys.h"
+#include "ui/skinned_window.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,7 +93,7 @@ void PictureButton::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PictureButton::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (isEnter(event)) {
         // Held down, Enter clicks once.
         if (!event->isAutoRepeat())
             click();
@@ -125,4 +128,22 @@ void PictureButton::paintEvent(QPaintEvent*)
     }
     if (m_focusMark.shown(this))
         paintFocusMark(painter, rect());
+}
+
+PictureButton* addPictureButton(QWidget* window, const QString& name, PictureSource normal, PictureSource pressed,
+                                double left, double top, double width, double height)
+{
+    auto* button = new PictureButton(name, window);
+    button->setPictures(std::move(normal), std::move(pressed));
+    placeTwips(button, left, top, width, height);
+    return button;
+}
+
+PictureButton* addCloseArrow(SkinnedWindow* window, const QString& name, const ImageStore& images, double left)
+{
+    PictureButton* button =
+        addPictureButton(window, name, images.designSource(DesignPicture::CloseArrow), {}, left, 180, 345, 345);
+    QObject::connect(button, &PictureButton::clicked, window, &QWidget::hide);
+    window->setCloseButton(button);
+    return button;
 }

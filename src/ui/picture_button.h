@@ -50,3 +50,13 @@ private:
     bool m_inDoubleClick = false;
     FocusMark m_focusMark;
 };
+
+class SkinnedWindow;
+
+// A picture button of a window, placed in twips; without a pressed picture it shows its
+// normal one throughout.
+PictureButton* addPictureButton(QWidget* window, const QString& name, PictureSource normal, PictureSource pressed,
+                                double left, double top, double width, double height);
+// The close arrow at the right of a skinned window's title band: it hides the window, and
+// Esc presses it.
+PictureButton* addCloseArrow(SkinnedWindow* window, const QString& name, const ImageStore& images, double left = 5040);

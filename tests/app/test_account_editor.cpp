@@ -152,9 +152,9 @@ void TestAccountEditor::anonymousView()
     // The button-image swap of the confirm button.
     auto* newButton = f.control<PictureButton>(u"Picture2"_s);
     QTest::mousePress(newButton, Qt::RightButton);
-    QCOMPARE(newButton->shownPicture().cacheKey(), f.program->images().picture(20).cacheKey());
+    QCOMPARE(newButton->shownPicture().cacheKey(), f.program->images().picture(Picture::NewUserPressed).cacheKey());
     QTest::mouseRelease(newButton, Qt::RightButton);
-    QCOMPARE(newButton->shownPicture().cacheKey(), f.program->images().picture(19).cacheKey());
+    QCOMPARE(newButton->shownPicture().cacheKey(), f.program->images().picture(Picture::NewUser).cacheKey());
 
     // Close only hides; the fields are kept for the next showing.
     f.control<QLineEdit>(u"Text3"_s)->setText(u"typed"_s);

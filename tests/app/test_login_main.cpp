@@ -245,8 +245,8 @@ void TestLoginMain::buttonImageSwap()
 {
     Fixture f;
     auto* hint = f.login()->findChild<PictureButton*>(u"Picture4"_s);
-    const QPixmap normal = f.program->images().picture(29);
-    const QPixmap pressed = f.program->images().picture(30);
+    const QPixmap normal = f.program->images().picture(Picture::LoginHint);
+    const QPixmap pressed = f.program->images().picture(Picture::LoginHintPressed);
     QCOMPARE(hint->shownPicture().cacheKey(), normal.cacheKey());
     QTest::mousePress(hint, Qt::LeftButton);
     QCOMPARE(hint->shownPicture().cacheKey(), pressed.cacheKey());
@@ -265,9 +265,9 @@ void TestLoginMain::buttonImageSwap()
     QTest::mouseClick(f.loginChild(u"Picture1"_s), Qt::LeftButton);
     auto* mini = f.program->mainWindow()->findChild<PictureButton*>(u"Picture1"_s);
     QTest::mousePress(mini, Qt::LeftButton);
-    QCOMPARE(mini->shownPicture().cacheKey(), f.program->images().picture(32).cacheKey());
+    QCOMPARE(mini->shownPicture().cacheKey(), f.program->images().picture(Picture::ShrinkPressed).cacheKey());
     QTest::mouseRelease(mini, Qt::LeftButton, {}, QPoint(300, 300));
-    QCOMPARE(mini->shownPicture().cacheKey(), f.program->images().picture(31).cacheKey());
+    QCOMPARE(mini->shownPicture().cacheKey(), f.program->images().picture(Picture::Shrink).cacheKey());
 }
 
 void TestLoginMain::firstRunHintAndExit()

@@ -431,8 +431,8 @@ void TestSafeInput::pressedPictureStaysUntilRelease()
     f.anonymousLogin();
     MainWindow* main = f.program->mainWindow();
     auto* mini = control<PictureButton>(main, u"Picture1"_s);
-    const qint64 normal = f.program->images().picture(31).cacheKey();
-    const qint64 pressed = f.program->images().picture(32).cacheKey();
+    const qint64 normal = f.program->images().picture(Picture::Shrink).cacheKey();
+    const qint64 pressed = f.program->images().picture(Picture::ShrinkPressed).cacheKey();
     QSignalSpy clicks(mini, &PictureButton::clicked);
     QTest::mousePress(mini, Qt::LeftButton);
     QCOMPARE(mini->shownPicture().cacheKey(), pressed);
@@ -449,10 +449,10 @@ void TestSafeInput::pressedPictureStaysUntilRelease()
     auto* today = control<PictureButton>(income, u"Picture2"_s);
     QTest::mousePress(today, Qt::LeftButton);
     QTest::mouseMove(today, QPoint(-30, -30));
-    QCOMPARE(today->shownPicture().cacheKey(), f.program->images().picture(24).cacheKey());
+    QCOMPARE(today->shownPicture().cacheKey(), f.program->images().picture(Picture::TodayPressed).cacheKey());
     QTest::mouseMove(today, QPoint(5, 5));
     QTest::mouseRelease(today, Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(today->shownPicture().cacheKey(), f.program->images().picture(23).cacheKey());
+    QCOMPARE(today->shownPicture().cacheKey(), f.program->images().picture(Picture::Today).cacheKey());
     QCOMPARE(control<QLineEdit>(income, u"Text2"_s)->text(), u"20050312"_s);
 }
 

@@ -123,7 +123,9 @@ void TestShellWindows::helpTextsAndClicks()
     QCOMPARE(f.helpText(), kInstructions);
 
     // Image swaps and hand cursors.
-    const std::tuple<QString, int, int> swaps[] = {{u"Picture2"_s, 5, 6}, {u"Picture3"_s, 15, 16}};
+    const std::tuple<QString, Picture, Picture> swaps[] = {
+        {u"Picture2"_s, Picture::Introduction, Picture::IntroductionPressed},
+        {u"Picture3"_s, Picture::Instructions, Picture::InstructionsPressed}};
     for (const auto& [name, normal, pressed] : swaps) {
         auto* button = help->findChild<PictureButton*>(name);
         QCOMPARE(button->shownPicture().cacheKey(), f.program->images().picture(normal).cacheKey());
@@ -213,7 +215,7 @@ void TestShellWindows::miniSwitchAndReturn()
     QVERIFY(f.program->categoryEditor()->isVisible());
 
     auto* restore = mini->findChild<PictureButton*>(u"Picture1"_s);
-    QCOMPARE(restore->shownPicture().cacheKey(), f.program->images().picture(31).cacheKey());
+    QCOMPARE(restore->shownPicture().cacheKey(), f.program->images().picture(Picture::Shrink).cacheKey());
     QCOMPARE(restore->geometry(), QRect(224, 5, 21, 22));
     QCOMPARE(restore->cursor().shape(), Qt::BitmapCursor);
     mini->move(300, 200);

@@ -139,9 +139,9 @@ void TestStatistics::screenAndMonthReport()
     // The report buttons swap to the shared pressed picture while held.
     auto* monthButton = control<PictureButton>(s, u"Picture1"_s);
     QTest::mousePress(monthButton, Qt::LeftButton);
-    QCOMPARE(monthButton->shownPicture().toImage(), f.program->images().picture(2).toImage());
+    QCOMPARE(monthButton->shownPicture().toImage(), f.program->images().picture(Picture::StatisticsPressed).toImage());
     QTest::mouseRelease(monthButton, Qt::LeftButton);
-    QCOMPARE(monthButton->shownPicture().toImage(), f.program->images().picture(1).toImage());
+    QCOMPARE(monthButton->shownPicture().toImage(), f.program->images().picture(Picture::Statistics).toImage());
 
     choose(s, u"Combo3"_s, u"11"_s);
     click(s, u"Picture1"_s);

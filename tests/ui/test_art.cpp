@@ -32,7 +32,7 @@ QList<Case> cases()
             size = QSize(72, 16);
         if (n >= 31)
             size = QSize(21, 22);
-        all.append({u"Picture%1"_s.arg(n), [n](qreal r) { return art::numberedPicture(n, r); }, size, false});
+        all.append({u"Picture%1"_s.arg(n), [n](qreal r) { return art::numberedPicture(Picture(n), r); }, size, false});
     }
     const std::pair<Backdrop, QSize> backdrops[] = {
         {Backdrop::Login, {375, 274}},          {Backdrop::Main, {276, 274}},
