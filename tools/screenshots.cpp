@@ -345,6 +345,7 @@ int main(int argc, char* argv[])
     finder->hide();
     // The preview of a bill of about 30 rows, opened beside the main window; then cancelled.
     program.openImport(demoBill(dir.path()));
+    QTest::qWaitFor([&] { return !program.importWindow()->reading(); }, 10000);
     shoot(program.importWindow(), u"import"_s);
     // Its later rows: a partial refund and a name with an emoji (marked).
     child<QTableView>(program.importWindow(), u"ImportList"_s)->scrollToBottom();
