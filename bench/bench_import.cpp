@@ -164,6 +164,29 @@ void BM_FloorReadDecodeBill(benchmark::State& state)
     }
 }
 
+// The parts of a preview: the file read and its rows judged (the worker's part), and the
+// plan made of them against the ledger.
+void BM_BillReadAndJudged(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString bill = writeBill(dir, u"bill.csv"_s, weChatBill(int(state.range(0))));
+    for (auto _ : state) {
+        const BillRead read = readBillFile(bill);
+        benchmark::DoNotOptimize(read.bill->rows.size());
+    }
+}
+
+void BM_BillPlanned(benchmark::State& state)
+{
+    const BillRead read = readBillText(weChatBill(int(state.range(0))));
+    LedgerStore store;
+    ImportMemory memory;
+    for (auto _ : state) {
+        const ImportPlan plan(*read.bill, store, memory);
+        benchmark::DoNotOptimize(plan.size());
+    }
+}
+
 // Opens the bill in the window and waits until the preview shows it, painted.
 bool showBill(ImportWindow& window, const QString& path)
 {
@@ -266,6 +289,8 @@ void BM_ConfirmIntoNearlyFullLedger(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FloorReadDecodeBill)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BillReadAndJudged)->Arg(kBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BillPlanned)->Arg(kBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BillReadAndShownInPreview)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BigBillShownInPreview)
     ->ArgName("xlsx")

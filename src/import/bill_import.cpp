@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -227,20 +228,24 @@ std::vector<std::int32_t> roundCarrying(const std::vector<qint64>& fen)
 
 ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& memory) : m_format(bill.format)
 {
-    m_rows.reserve(bill.rows.size());
-    for (BillRow& b : bill.rows) {
-        ImportRow r;
-        r.bill = std::move(b);
+    // The order they are added in: by payment time (bills list the newest first). The
+    // positions are sorted, so each row is moved once.
+    std::vector<int> order(bill.rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&bill](int i, int j) {
+        const QString& a = bill.rows[size_t(i)].timeKey;
+        const QString& b = bill.rows[size_t(j)].timeKey;
+        if (a.isEmpty() != b.isEmpty())
+            return b.isEmpty();
+        return a < b;
+    });
+    m_rows.reserve(order.size());
+    for (int i : order) {
+        ImportRow& r = m_rows.emplace_back();
+        r.bill = std::move(bill.rows[size_t(i)]);
         r.reason = r.bill.skipReason;
         r.state = r.bill.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
-        m_rows.push_back(std::move(r));
     }
-    // The order they are added in: by payment time (bills list the newest first).
-    std::stable_sort(m_rows.begin(), m_rows.end(), [](const ImportRow& a, const ImportRow& b) {
-        if (a.bill.timeKey.isEmpty() != b.bill.timeKey.isEmpty())
-            return b.bill.timeKey.isEmpty();
-        return a.bill.timeKey < b.bill.timeKey;
-    });
 
     QString first, last;
     QSet<QString> seen;

@@ -18,7 +18,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -191,13 +194,34 @@ QString droppedFilePath(const QMimeData* mime)
     return {};
 }
 
-// One bill read on the worker thread: what it reads, how far it is, what it gave.
+// One bill read on the worker thread, and its preview made there against copies of the
+// ledger's tables and categories and of the import's memory: what it reads, how far it
+// is, what it gave, and what the ledger was when copied, to tell whether it changed since.
 struct ImportWindow::Reading
 {
     QString path;
+    LedgerStore store;
+    ImportMemory memory;
+    std::array<std::uint64_t, 2> identity{};
+    std::array<std::size_t, 2> changes{};
+    std::array<int, 2> count{};
     std::atomic<int> permille{0};
     BillRead read;
+    std::optional<ImportPlan> plan;
     std::thread worker;
+
+    // Whether the ledger is still what was copied.
+    bool sameLedger(const LedgerStore& now) const
+    {
+        for (Side side : {Side::Income, Side::Expense}) {
+            const size_t k = side == Side::Income ? 0 : 1;
+            const RecordTable& t = now.table(side);
+            if (t.identity() != identity[k] || t.changeCount() != changes[k] || t.count() != count[k] ||
+                now.categories(side) != store.categories(side))
+                return false;
+        }
+        return true;
+    }
 
     ~Reading()
     {
@@ -310,8 +334,18 @@ bool ImportWindow::openBill(const QString& path)
     m_worker = std::make_unique<Reading>();
     Reading* job = m_worker.get();
     job->path = path;
+    job->store = m_store;
+    job->memory = m_memory;
+    for (Side side : {Side::Income, Side::Expense}) {
+        const size_t k = side == Side::Income ? 0 : 1;
+        job->identity[k] = m_store.table(side).identity();
+        job->changes[k] = m_store.table(side).changeCount();
+        job->count[k] = m_store.table(side).count();
+    }
     job->worker = std::thread([this, job, id] {
         job->read = readBillFile(job->path, [job](int p) { job->permille.store(p, std::memory_order_relaxed); });
+        if (job->read.bill)
+            job->plan.emplace(std::move(*job->read.bill), job->store, job->memory);
         QMetaObject::invokeMethod(
             this, [this, id] { billRead(id); }, Qt::QueuedConnection);
     });
@@ -332,13 +366,19 @@ void ImportWindow::billRead(int id)
     m_progress->stop();
     m_reading = false;
     m_confirm->setEnabled(true);
-    if (!done->read.bill) {
+    if (!done->plan) {
         m_format->setText(u"没有读入账单。"_s);
         showMessage(done->read.error, this);
         Q_EMIT billShown(false);
         return;
     }
-    m_plan = ImportPlan(std::move(*done->read.bill), m_store, m_memory);
+    if (!done->sameLedger(m_store)) {
+        // A record or a category changed while the bill was read: the rows are judged
+        // again against the ledger as it is now.
+        openBill(done->path);
+        return;
+    }
+    m_plan = std::move(*done->plan);
     m_billPath = done->path;
     showPlan(QFileInfo(done->path).fileName());
     Q_EMIT billShown(true);
