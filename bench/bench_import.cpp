@@ -289,8 +289,8 @@ void BM_ConfirmIntoNearlyFullLedger(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FloorReadDecodeBill)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BillReadAndJudged)->Arg(kBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BillPlanned)->Arg(kBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BillReadAndJudged)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BillPlanned)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BillReadAndShownInPreview)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BigBillShownInPreview)
     ->ArgName("xlsx")
