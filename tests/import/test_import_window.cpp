@@ -97,6 +97,7 @@ private Q_SLOTS:
     void unfinishedImportIsFinishedAtStart();
     void rowsThatAreNotNewShowOneLine();
     void oneReadingAtATime();
+    void ledgerChangedWhileReading();
 };
 
 void TestImportWindow::importButtonMovesNoDefinedControl()
@@ -282,6 +283,21 @@ void TestImportWindow::oneReadingAtATime()
     QCOMPARE(window->plan().size(), 1);
     QVERIFY(control(window, u"ImportConfirm"_s)->isEnabled());
     QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(u'\n')));
+}
+
+// The preview is made on the worker against copies of the ledger: a category added while
+// the bill is read is in the preview that is shown.
+void TestImportWindow::ledgerChangedWhileReading()
+{
+    Fixture f;
+    f.program->openImport(f.writeBill(weChatXlsx(kBill), u"bill.xlsx"_s));
+    ImportWindow* window = f.program->importWindow();
+    QVERIFY(window->reading());
+    f.session->store().categories(Side::Expense).append(u"扫二维码付款"_s);
+    f.waitForPreview();
+    QCOMPARE(window->plan().size(), 4);
+    QCOMPARE(window->plan().rows()[2].bill.billCategory, u"扫二维码付款"_s);
+    QCOMPARE(window->plan().rows()[2].category, u"扫二维码付款"_s);
 }
 
 QTEST_MAIN(TestImportWindow)
