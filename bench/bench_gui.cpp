@@ -277,8 +277,9 @@ void BM_OpenMonthCurve(benchmark::State& state)
 
 // A search typed into the finder over the full ledger and ended with Enter: the matches
 // found, the list shown and painted, the status line written. Range 0: one word;
-// range 1: a date range; range 2: one word as the first search after login, the texts
-// not yet decoded.
+// range 1: a date range; range 2: one word as the first search after login, typed
+// 300 ms after the main window's first paint; range 3: the same the moment the work after
+// the first paint has run, while the finder's texts may still be decoded.
 void BM_FinderSearchShown(benchmark::State& state)
 {
     const int kind = int(state.range(0));
@@ -289,6 +290,22 @@ void BM_FinderSearchShown(benchmark::State& state)
     const auto fresh = [&] {
         run.reset();
         run = std::make_unique<Run>(full().dir.path());
+        if (kind >= 2) {
+            // The main window's first paint, then the work that waits for it (the hidden
+            // windows); kind 2 then gives the person the time it takes to open the finder
+            // and type a word, kind 3 none.
+            QElapsedTimer patience;
+            patience.start();
+            const auto settled = [] {
+                const QWidgetList windows = QApplication::topLevelWidgets();
+                return std::any_of(windows.begin(), windows.end(),
+                                   [](const QWidget* w) { return w->objectName() == u"xglb"_s; });
+            };
+            while (!settled() && patience.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (kind == 2)
+                QTest::qWait(300);
+        }
         run->program->openFinder(SideChoice::Both);
         finder = run->program->finderWindow();
         if (kind == 1)
@@ -299,7 +316,7 @@ void BM_FinderSearchShown(benchmark::State& state)
     auto* edit = finder->findChild<QLineEdit*>(field);
     for (auto _ : state) {
         state.PauseTiming();
-        if (kind == 2) {
+        if (kind >= 2) {
             fresh();
             edit = finder->findChild<QLineEdit*>(field);
         }
@@ -516,6 +533,7 @@ BENCHMARK(BM_FinderSearchShown)
 BENCHMARK(BM_FinderSearchShown)
     ->ArgName("kind")
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)

@@ -345,6 +345,8 @@ int main(int argc, char* argv[])
     finder->hide();
     // The preview of a bill of about 30 rows, opened beside the main window; then cancelled.
     program.openImport(demoBill(dir.path()));
+    if (!QTest::qWaitFor([&] { return !program.importWindow()->reading(); }, 10000))
+        qWarning("the bill was not read in time");
     shoot(program.importWindow(), u"import"_s);
     // Its later rows: a partial refund and a name with an emoji (marked).
     child<QTableView>(program.importWindow(), u"ImportList"_s)->scrollToBottom();

@@ -282,7 +282,7 @@ FinderWindow* Program::finderWindow()
         watchClosing(m_finder.get());
         placeBesideMain(m_finder.get());
         for (QWidget* screen : std::initializer_list<QWidget*>{m_income.get(), m_expense.get(), m_statistics.get()}) {
-            if (screen)
+            if (screen && !m_preparing)
                 screen->hide();
         }
         connect(m_finder.get(), &FinderWindow::recordChosen, this, &Program::showFoundRecord);
@@ -428,12 +428,12 @@ void Program::openMonthCurve()
 
 void Program::openFinder(SideChoice from)
 {
-    const bool first = !m_finder;
     FinderWindow* finder = finderWindow();
     if (!finder)
         return;
-    if (first)
+    if (!m_finderOpened)
         finder->chooseSide(from);
+    m_finderOpened = true;
     MainWindow* main = mainWindow();
     const double left = main->centrePairWith(finder->widthTwips());
     finder->showInFront();
@@ -609,6 +609,10 @@ void Program::prepareHiddenWindows()
     for (Side side : {Side::Income, Side::Expense})
         entryScreen(side);
     categoryEditor();
+    // The finder too, and the texts its word search reads are decoded on a worker
+    // thread now, so that the first search finds them ready.
+    if (FinderWindow* finder = finderWindow())
+        finder->prepareTexts();
     m_preparing = false;
 }
 

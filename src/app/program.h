@@ -70,8 +70,9 @@ public:
     ReportWindow* reportWindow();
     // quxm; closing it destroys it, and the next use creates it again.
     MonthCurveWindow* monthCurveWindow();
-    // chazhao, the record finder, created on first use (it hides the entry screens and the
-    // statistics screen then, as they hide each other).
+    // chazhao, the record finder, created hidden after the first paint or on first use
+    // (at first use it hides the entry screens and the statistics screen, as they hide
+    // each other).
     FinderWindow* finderWindow();
 
     // Opens an entry screen beside the main window, the pair centred on the screen.
@@ -146,8 +147,9 @@ private:
     // never comes): the hidden windows created, then MakeProgramGroup, the desktop
     // menu's item that starts this program.
     void afterFirstPaint();
-    // Creates the entry screens, the statistics screen and the category editor, hidden,
-    // without the hiding that their creation does otherwise.
+    // Creates the entry screens, the statistics screen, the category editor and the
+    // finder, hidden, without the hiding that their creation does otherwise, and starts
+    // the decoding of the finder's texts on a worker thread.
     void prepareHiddenWindows();
     // Saves once more what failed to save; true when the program may end.
     bool mayEnd();
@@ -185,7 +187,8 @@ private:
     int m_storedExpense = -1;
     bool m_mainOpened = false;
     bool m_afterFirstPaintDone = false;
-    bool m_preparing = false; // prepareHiddenWindows is creating windows
+    bool m_preparing = false;    // prepareHiddenWindows is creating windows
+    bool m_finderOpened = false; // the finder has been shown once
     bool m_loading = false;
     bool m_ending = false;
     bool m_handedOver = false;

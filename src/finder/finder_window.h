@@ -30,6 +30,9 @@ public:
     // The side FindSide shows: the side of the screen the finder first opens from.
     void chooseSide(SideChoice side);
 
+    // Decodes the texts the word search reads on a worker thread; a search made before
+    // they are ready waits for them.
+    void prepareTexts() { m_texts.prepare(m_store); }
     // Runs the search of the fields now and shows its list and status line.
     void search();
     // Records were added or changed: an open finder shows its list again with the change

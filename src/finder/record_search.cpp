@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -243,8 +244,71 @@ bool follow(const RecordTable& table, std::uint64_t& followedTable, std::size_t&
 
 } // namespace
 
+// A build on a worker thread: the copies of the tables it reads (they share their bytes
+// with the store's tables, which a later change detaches from), the texts it makes, and
+// how far each live table was followed when it was copied.
+struct RecordTextIndex::Prepared
+{
+    std::array<RecordTable, 2> tables;
+    std::array<Followed, 2> followed;
+    std::array<QString, 2> buffers;
+    std::array<std::vector<quint32>, 2> blockStarts;
+    std::thread worker;
+
+    ~Prepared()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+RecordTextIndex::RecordTextIndex() = default;
+RecordTextIndex::RecordTextIndex(RecordTextIndex&&) noexcept = default;
+RecordTextIndex& RecordTextIndex::operator=(RecordTextIndex&&) noexcept = default;
+RecordTextIndex::~RecordTextIndex() = default;
+
+void RecordTextIndex::prepare(const LedgerStore& store)
+{
+    if (m_prepared || m_sides[0].textsOf.table != 0 || m_sides[1].textsOf.table != 0)
+        return;
+    auto prepared = std::make_unique<Prepared>();
+    for (Side side : {Side::Income, Side::Expense}) {
+        const size_t k = side == Side::Income ? 0 : 1;
+        const RecordTable& table = store.table(side);
+        prepared->tables[k] = table;
+        prepared->followed[k] = {table.identity(), table.changeCount()};
+    }
+    Prepared* job = prepared.get();
+    job->worker = std::thread([job] {
+        for (size_t k = 0; k < 2; ++k) {
+            const RecordTable& table = job->tables[k];
+            job->blockStarts[k].reserve(size_t((table.count() + kBlock - 1) / kBlock));
+            appendTexts(job->buffers[k], job->blockStarts[k], table, 0, table.count());
+            job->buffers[k].squeeze();
+        }
+    });
+    m_prepared = std::move(prepared);
+}
+
+void RecordTextIndex::takePrepared()
+{
+    if (!m_prepared)
+        return;
+    m_prepared->worker.join();
+    for (size_t k = 0; k < 2; ++k) {
+        SideTexts& texts = m_sides[k];
+        texts.buffer = std::move(m_prepared->buffers[k]);
+        texts.blockStarts = std::move(m_prepared->blockStarts[k]);
+        texts.count = m_prepared->tables[k].count();
+        texts.stale.clear();
+        texts.textsOf = m_prepared->followed[k];
+    }
+    m_prepared.reset();
+}
+
 void RecordTextIndex::update(const RecordTable& table, Side side)
 {
+    takePrepared();
     SideTexts& texts = of(side);
     const int count = table.count();
     const auto blocksFor = [](int records) { return size_t((records + kBlock - 1) / kBlock); };

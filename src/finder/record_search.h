@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -98,6 +99,21 @@ struct SearchResult
 class RecordTextIndex
 {
 public:
+    RecordTextIndex();
+    RecordTextIndex(RecordTextIndex&&) noexcept;
+    RecordTextIndex& operator=(RecordTextIndex&&) noexcept;
+    // Waits for a build still under way.
+    ~RecordTextIndex();
+
+    // Decodes the texts of both tables on a worker thread, from copies of the tables as
+    // they are now, so that the first word search finds them ready. The next update
+    // takes them over (waiting for the worker if it is not done yet) and then reads what
+    // the tables' logs of changes say was added, changed or taken off since the copies,
+    // as it does after any earlier update. Does nothing when texts are kept already.
+    void prepare(const LedgerStore& store);
+    // A build started by prepare has not been taken over yet.
+    bool preparing() const { return m_prepared != nullptr; }
+
     // Makes the texts of the side's table current: decodes records added or changed since.
     void update(const RecordTable& table, Side side);
     // Makes the dates of the side's table current and returns them, one a record.
@@ -131,8 +147,12 @@ private:
     };
     SideTexts& of(Side side) { return m_sides[side]; }
     const SideTexts& of(Side side) const { return m_sides[side]; }
+    // Takes over what prepare built, once its worker is done.
+    void takePrepared();
 
     PerSide<SideTexts> m_sides;
+    struct Prepared;
+    std::unique_ptr<Prepared> m_prepared;
 };
 
 // A date of eight ASCII digits as one more than its number, so that numbers order as

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -227,20 +228,27 @@ std::vector<std::int32_t> roundCarrying(const std::vector<qint64>& fen)
 
 ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& memory) : m_format(bill.format)
 {
-    m_rows.reserve(bill.rows.size());
-    for (BillRow& b : bill.rows) {
-        ImportRow r;
-        r.bill = std::move(b);
+    // The order they are added in: by payment time (bills list the newest first), rows
+    // without a time last. The positions are sorted by the time as a number (fourteen
+    // digits), so each row is moved once and no row's text is touched while sorting.
+    std::vector<std::pair<qint64, int>> order(bill.rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const QString& key = bill.rows[i].timeKey;
+        qint64 number = key.isEmpty() ? std::numeric_limits<qint64>::max() : 0;
+        for (QChar c : key)
+            number = number * 10 + (c.unicode() - u'0');
+        order[i] = {number, int(i)};
+    }
+    std::stable_sort(order.begin(), order.end(), [](const std::pair<qint64, int>& a, const std::pair<qint64, int>& b) {
+        return a.first < b.first;
+    });
+    m_rows.reserve(order.size());
+    for (const auto& [time, i] : order) {
+        ImportRow& r = m_rows.emplace_back();
+        r.bill = std::move(bill.rows[size_t(i)]);
         r.reason = r.bill.skipReason;
         r.state = r.bill.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
-        m_rows.push_back(std::move(r));
     }
-    // The order they are added in: by payment time (bills list the newest first).
-    std::stable_sort(m_rows.begin(), m_rows.end(), [](const ImportRow& a, const ImportRow& b) {
-        if (a.bill.timeKey.isEmpty() != b.bill.timeKey.isEmpty())
-            return b.bill.timeKey.isEmpty();
-        return a.bill.timeKey < b.bill.timeKey;
-    });
 
     QString first, last;
     QSet<QString> seen;
@@ -258,11 +266,17 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
     // bill lacks, comes in as income naming what it refunds - unless the earlier import
     // already took it off.
     std::vector<bool> matchedByAmount(m_rows.size(), false);
+    // Only payments that name a refund can be one's payment: they are listed once, in
+    // order, so a bill of many refunds is not searched through for each.
+    std::vector<size_t> refunded;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const ImportRow& p = m_rows[i];
+        if (!p.bill.refund && p.bill.side == Side::Expense && p.bill.refundFen > 0)
+            refunded.push_back(i);
+    }
     auto paymentOf = [&](const ImportRow& refund) -> ImportRow* {
-        for (size_t i = 0; i < m_rows.size(); ++i) {
+        for (size_t i : refunded) {
             ImportRow& p = m_rows[i];
-            if (p.bill.refund || p.bill.side != Side::Expense || p.bill.refundFen <= 0)
-                continue;
             if (!p.bill.merchantOrder.isEmpty() && !refund.bill.merchantOrder.isEmpty()) {
                 if (p.bill.merchantOrder == refund.bill.merchantOrder)
                     return &p;

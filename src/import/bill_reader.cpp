@@ -12,10 +12,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -108,7 +110,7 @@ bool notCompleted(const QString& status)
     static const char16_t* const words[] = {u"关闭",     u"失败",   u"全额退款", u"已退还", u"撤销",   u"未支付",
                                             u"等待付款", u"待付款", u"待支付",   u"取消",   u"已拒收", u"退回"};
     for (const char16_t* w : words) {
-        if (status.contains(QString::fromUtf16(w)))
+        if (status.contains(QStringView(w)))
             return true;
     }
     return false;
@@ -227,13 +229,23 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
     return row;
 }
 
-// "yyyyMMddhhmmss", written directly: QDate::toString is slow for 100,000 rows.
+// "yyyyMMddhhmmss", written directly: QDate::toString and printf are slow for 100,000 rows.
 QString timeKey(QDate d, QTime t)
 {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                  t.second());
-    return QString::fromLatin1(buffer);
+    char16_t digits[14];
+    const auto put = [&digits](int at, int value, int width) {
+        for (int k = width - 1; k >= 0; --k) {
+            digits[at + k] = char16_t(u'0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, d.year(), 4);
+    put(4, d.month(), 2);
+    put(6, d.day(), 2);
+    put(8, t.hour(), 2);
+    put(10, t.minute(), 2);
+    put(12, t.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(digits), 14);
 }
 
 bool isTrailer(const QStringList& cells)
@@ -287,114 +299,155 @@ QString cutRowReason()
     return u"文件在此行中断"_s;
 }
 
+namespace {
+
+// Cuts CSV text into rows of cells, one row at a time (see splitCsv).
+class CsvRows
+{
+public:
+    CsvRows(const QString& text, bool oneRowALine)
+        : m_data(text.constData()), m_size(text.size()), m_oneRowALine(oneRowALine)
+    {
+    }
+
+    // The next row and its first line (1 = first); false after the last.
+    bool next(QStringList& cells, int& rowLine)
+    {
+        cells.clear();
+        if (m_at >= m_size)
+            return false;
+        cells.reserve(m_width);
+        rowLine = m_line;
+        const QChar* data = m_data;
+        const qsizetype n = m_size;
+        qsizetype& i = m_at;
+        auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+        while (i < n) {
+            // One field: blanks, then a quoted part or plain text up to a comma or line end.
+            while (i < n && isBlank(data[i]))
+                ++i;
+            QString field;
+            // A format that writes a row a line quotes nothing: a quote is part of the text.
+            if (!m_oneRowALine && i < n && data[i] == u'"') {
+                ++i;
+                const qsizetype start = i;
+                bool doubled = false;
+                while (i < n) {
+                    if (data[i] == u'"') {
+                        if (i + 1 < n && data[i + 1] == u'"') {
+                            doubled = true;
+                            i += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    if (data[i] == u'\n')
+                        ++m_line;
+                    ++i;
+                }
+                field = QString(data + start, i - start);
+                if (doubled)
+                    field.replace(u"\"\""_s, u"\""_s);
+                if (i < n)
+                    ++i; // the closing quote
+                // Anything after the closing quote up to the comma is not part of the field.
+                while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
+                    ++i;
+            } else {
+                const qsizetype start = i;
+                while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
+                    ++i;
+                field = QStringView(data + start, i - start).trimmed().toString();
+            }
+            cells.append(std::move(field));
+            if (i < n && data[i] == u',') {
+                ++i;
+                if (i == n)
+                    cells.append(QString());
+                continue;
+            }
+            // The end of the row: CR LF, LF, CR, or the end of the text.
+            if (i < n && data[i] == u'\r')
+                ++i;
+            if (i < n && data[i] == u'\n')
+                ++i;
+            ++m_line;
+            m_width = std::max(m_width, cells.size());
+            return true;
+        }
+        return true; // the text ends inside the row
+    }
+
+    // How far the cutting is, in thousandths.
+    int permille() const { return m_size > 0 ? int(m_at * 1000 / m_size) : 1000; }
+
+private:
+    const QChar* m_data;
+    qsizetype m_size;
+    bool m_oneRowALine;
+    qsizetype m_at = 0;
+    int m_line = 1;         // the line the scan stands on
+    qsizetype m_width = 16; // room for the cells of a row, as wide as the widest so far
+};
+
+} // namespace
+
 QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf, bool oneRowALine)
 {
     QList<QStringList> rows;
+    CsvRows cutter(text, oneRowALine);
     QStringList cells;
-    int line = 1;    // the line the scan stands on
-    int rowLine = 1; // the first line of the row being read
-    const QChar* data = text.constData();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (i < n) {
-        // One field: blanks, then a quoted part or plain text up to a comma or line end.
-        while (i < n && isBlank(data[i]))
-            ++i;
-        QString field;
-        // A format that writes a row a line quotes nothing: a quote is part of the text.
-        if (!oneRowALine && i < n && data[i] == u'"') {
-            ++i;
-            const qsizetype start = i;
-            bool doubled = false;
-            while (i < n) {
-                if (data[i] == u'"') {
-                    if (i + 1 < n && data[i + 1] == u'"') {
-                        doubled = true;
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                if (data[i] == u'\n')
-                    ++line;
-                ++i;
-            }
-            field = QString(data + start, i - start);
-            if (doubled)
-                field.replace(u"\"\""_s, u"\""_s);
-            if (i < n)
-                ++i; // the closing quote
-            // Anything after the closing quote up to the comma is not part of the field.
-            while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
-                ++i;
-        } else {
-            const qsizetype start = i;
-            while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
-                ++i;
-            field = QStringView(data + start, i - start).trimmed().toString();
-        }
-        cells.append(field);
-        if (i < n && data[i] == u',') {
-            ++i;
-            if (i == n)
-                cells.append(QString());
-            continue;
-        }
-        // The end of the row: CR LF, LF, CR, or the end of the text.
-        if (i < n && data[i] == u'\r')
-            ++i;
-        if (i < n && data[i] == u'\n')
-            ++i;
-        ++line;
+    int line = 0;
+    while (cutter.next(cells, line)) {
         rows.append(cells);
         if (lineOf)
-            lineOf->append(rowLine);
-        cells.clear();
-        rowLine = line;
-    }
-    if (!cells.isEmpty()) {
-        rows.append(cells);
-        if (lineOf)
-            lineOf->append(rowLine);
+            lineOf->append(line);
     }
     return rows;
 }
 
 std::optional<qint64> parseFen(const QString& text)
 {
-    QString t;
+    // The digits and the dot, without the yen sign, thousands commas and spaces.
+    char t[64];
+    int size = 0;
     for (QChar c : text) {
         if (c == u'¥' || c == u'￥' || c == u',' || c.isSpace())
             continue;
-        t.append(c);
+        if (size == int(sizeof t))
+            return std::nullopt; // far longer than any amount
+        t[size++] = c.unicode() < 0x80 ? char(c.unicode()) : '\x7f';
     }
-    if (t.startsWith(u'+'))
-        t.remove(0, 1);
-    if (t.isEmpty())
+    int from = 0;
+    if (size > 0 && t[0] == '+')
+        from = 1;
+    if (from == size)
         return std::nullopt;
-    const qsizetype dot = t.indexOf(u'.');
-    const QString whole = dot < 0 ? t : t.left(dot);
-    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-    auto allDigits = [](const QString& s) {
-        for (QChar c : s) {
-            if (c < u'0' || c > u'9')
-                return false;
-        }
-        return true;
+    const std::string_view number(t + from, size_t(size - from));
+    const size_t dot = number.find('.');
+    const std::string_view whole = dot == std::string_view::npos ? number : number.substr(0, dot);
+    const std::string_view frac = dot == std::string_view::npos ? std::string_view() : number.substr(dot + 1);
+    auto allDigits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    if (whole.isEmpty() || !allDigits(whole) || !allDigits(frac) || whole.size() > 15)
+    if (whole.empty() || !allDigits(whole) || !allDigits(frac) || whole.size() > 15)
         return std::nullopt;
     if (frac.size() > 2) {
         // A workbook may store 23.5 as 23.499999999999996: rounded to the fen.
         bool ok = false;
-        const double v = t.toDouble(&ok);
+        const double v = QByteArrayView(number.data(), qsizetype(number.size())).toDouble(&ok);
         if (!ok)
             return std::nullopt;
         return qint64(std::llround(v * 100));
     }
-    const qint64 yuan = whole.toLongLong();
-    const qint64 fen = frac.isEmpty() ? 0 : (frac.size() == 1 ? frac.toLongLong() * 10 : frac.toLongLong());
+    qint64 yuan = 0;
+    for (char c : whole)
+        yuan = yuan * 10 + (c - '0');
+    qint64 fen = 0;
+    for (char c : frac)
+        fen = fen * 10 + (c - '0');
+    if (frac.size() == 1)
+        fen *= 10;
     return yuan * 100 + fen;
 }
 
@@ -451,7 +504,24 @@ std::optional<QString> parseTimeKey(const QString& text)
 
 QString fenText(qint64 fen)
 {
-    return u"￥%1.%2"_s.arg(fen / 100).arg(fen % 100, 2, 10, QChar(u'0'));
+    // Written directly: arg() is slow for every row of a large bill.
+    char16_t text[32];
+    int at = 32;
+    const bool negative = fen < 0;
+    quint64 v = negative ? quint64(0) - quint64(fen) : quint64(fen);
+    text[--at] = char16_t(u'0' + v % 10);
+    v /= 10;
+    text[--at] = char16_t(u'0' + v % 10);
+    v /= 10;
+    text[--at] = u'.';
+    do {
+        text[--at] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    if (negative)
+        text[--at] = u'-';
+    text[--at] = u'￥';
+    return QString(reinterpret_cast<const QChar*>(text + at), 32 - at);
 }
 
 namespace {
@@ -543,7 +613,7 @@ namespace {
 // Reads decoded CSV text. The Alipay computer export writes its fields unquoted, one row a
 // line, so its rows are split at every line end; the other formats quote their fields
 // and a quoted field may hold a line break.
-BillRead readCsvText(const QString& text)
+BillRead readCsvText(const QString& text, const ReadProgressFn& progress)
 {
     const bool cut = !text.isEmpty() && !text.endsWith(u'\n') && !text.endsWith(u'\r');
     // The header lies within the first lines: read them a row a line to find the format.
@@ -555,19 +625,31 @@ BillRead readCsvText(const QString& text)
     }
     const BillRead head = readBillRows(splitCsv(headEnd < 0 ? text : text.left(headEnd), nullptr, true));
     const bool oneRowALine = head.bill && head.bill->format == BillFormat::AlipayComputer;
-    QList<int> lines;
-    const QList<QStringList> rows = splitCsv(text, &lines, oneRowALine);
-    return readBillRows(rows, lines, cut);
+    // Each row is judged as it is cut; only the bill's rows are kept.
+    RowReader reader(false);
+    CsvRows rows(text, oneRowALine);
+    QStringList cells;
+    int line = 0;
+    bool more = rows.next(cells, line);
+    for (int count = 1; more; ++count) {
+        QStringList row = std::move(cells);
+        const int rowLine = line;
+        more = rows.next(cells, line);
+        reader.add(std::move(row), rowLine, cut && !more);
+        if (progress && count % 4096 == 0)
+            progress(rows.permille());
+    }
+    return reader.finish();
 }
 
 } // namespace
 
-BillRead readBillText(const QByteArray& bytes)
+BillRead readBillText(const QByteArray& bytes, const ReadProgressFn& progress)
 {
     static const QByteArray bom("\xEF\xBB\xBF");
     if (bytes.startsWith(bom)) {
         QStringDecoder utf8(QStringDecoder::Utf8);
-        return readCsvText(utf8.decode(bytes.mid(bom.size())));
+        return readCsvText(utf8.decode(QByteArrayView(bytes).sliced(bom.size())), progress);
     }
     // Text that is valid UTF-8 is tried that way first; GBK text almost never is, and
     // when it happens to be, its header row is not found and GB18030 is tried next.
@@ -576,7 +658,7 @@ BillRead readBillText(const QByteArray& bytes)
         const std::optional<QString> text = decodeStrict(bytes, encoding);
         if (!text && std::string_view(encoding) == "UTF-8")
             continue;
-        read = readCsvText(text ? *text : QStringDecoder(encoding).decode(bytes));
+        read = readCsvText(text ? *text : QStringDecoder(encoding).decode(bytes), progress);
         if (read.bill)
             return read;
     }
@@ -648,5 +730,5 @@ BillRead readBillFile(const QString& path, const ReadProgressFn& progress)
             return {std::nullopt, *error};
         return reader.finish();
     }
-    return readBillText(read.bytes);
+    return readBillText(read.bytes, progress);
 }

@@ -61,12 +61,14 @@ QString notABillMessage();
 
 // Reads a bill file: CSV text in GBK/GB18030 or UTF-8 (with or without a byte-order
 // mark), or an .xlsx workbook. A folder, a pipe or a device, and a file over
-// kMaxBillBytes, are refused without being opened. A workbook's sheet is read as it
-// unpacks, telling progress (thousandths) as it goes; it may run on a worker thread.
+// kMaxBillBytes, are refused without being opened. A text is judged a row at a time as
+// it is cut, a workbook's sheet as it unpacks, telling progress (thousandths) as it
+// goes; it may run on a worker thread.
 BillRead readBillFile(const QString& path, const ReadProgressFn& progress = {});
 
-// Reads a bill from the bytes of a CSV file (the encoding is found from the bytes).
-BillRead readBillText(const QByteArray& bytes);
+// Reads a bill from the bytes of a CSV file (the encoding is found from the bytes),
+// judging each row as it is cut from the text, telling progress (thousandths) as it goes.
+BillRead readBillText(const QByteArray& bytes, const ReadProgressFn& progress = {});
 
 // Reads a bill from rows of cells, as a CSV text or a sheet gives them. The header row
 // is found by its column names, wherever it stands; lines before it are preamble, and a

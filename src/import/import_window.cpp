@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,7 +18,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -192,6 +194,42 @@ QString droppedFilePath(const QMimeData* mime)
     return {};
 }
 
+// One bill read on the worker thread, and its preview made there against copies of the
+// ledger's tables and categories and of the import's memory: what it reads, how far it
+// is, what it gave, and what the ledger was when copied, to tell whether it changed since.
+struct ImportWindow::Reading
+{
+    QString path;
+    LedgerStore store;
+    ImportMemory memory;
+    std::array<std::uint64_t, 2> identity{};
+    std::array<std::size_t, 2> changes{};
+    std::array<int, 2> count{};
+    std::atomic<int> permille{0};
+    BillRead read;
+    std::optional<ImportPlan> plan;
+    std::thread worker;
+
+    // Whether the ledger is still what was copied.
+    bool sameLedger(const LedgerStore& now) const
+    {
+        for (Side side : {Side::Income, Side::Expense}) {
+            const size_t k = side == Side::Income ? 0 : 1;
+            const RecordTable& t = now.table(side);
+            if (t.identity() != identity[k] || t.changeCount() != changes[k] || t.count() != count[k] ||
+                now.categories(side) != store.categories(side))
+                return false;
+        }
+        return true;
+    }
+
+    ~Reading()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
 ImportWindow::ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSideFn save, const ImageStore& images)
     : SkinnedWindow(u"daoru"_s, 760 * 15, 480 * 15), m_store(store), m_ledgerDir(ledgerDir), m_save(std::move(save))
 {
@@ -256,10 +294,21 @@ ImportWindow::ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSid
     // The window has no arrow: Esc leaves it as 取消 does, writing nothing.
     setCloseButton(m_cancel);
 
+    m_progress = new QTimer(this);
+    m_progress->setInterval(100);
+    connect(m_progress, &QTimer::timeout, this, [this] {
+        if (m_worker)
+            m_format->setText(u"正在读取账单…… %1%"_s.arg(m_worker->permille.load(std::memory_order_relaxed) / 10));
+    });
+
     refreshStatus();
 }
 
-ImportWindow::~ImportWindow() = default;
+ImportWindow::~ImportWindow()
+{
+    // A reading under way ends before the window goes; what it read is dropped.
+    m_worker.reset();
+}
 
 bool ImportWindow::openBill(const QString& path)
 {
@@ -274,36 +323,65 @@ bool ImportWindow::openBill(const QString& path)
         showMessage(*error, this);
         return false;
     }
-    // The bill is read on a worker thread (a workbook of 100,000 rows takes seconds);
+    // A reading 取消 cut short ends first; it reads one file of at most 50 MB.
+    m_worker.reset();
+    // The bill is read on a worker thread (a workbook of 100,000 rows takes a while);
     // meanwhile the window shows how far it is and nothing can be confirmed.
     m_reading = true;
+    const int id = ++m_readingId;
     m_confirm->setEnabled(false);
     m_format->setText(u"正在读取账单……"_s);
-    std::atomic<int> permille{0};
-    BillRead read;
-    QEventLoop loop;
-    std::thread worker([&] {
-        read = readBillFile(path, [&](int p) { permille = p; });
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    m_worker = std::make_unique<Reading>();
+    Reading* job = m_worker.get();
+    job->path = path;
+    job->store = m_store;
+    job->memory = m_memory;
+    for (Side side : {Side::Income, Side::Expense}) {
+        const size_t k = side == Side::Income ? 0 : 1;
+        job->identity[k] = m_store.table(side).identity();
+        job->changes[k] = m_store.table(side).changeCount();
+        job->count[k] = m_store.table(side).count();
+    }
+    job->worker = std::thread([this, job, id] {
+        job->read = readBillFile(job->path, [job](int p) { job->permille.store(p, std::memory_order_relaxed); });
+        if (job->read.bill)
+            job->plan.emplace(std::move(*job->read.bill), job->store, job->memory);
+        QMetaObject::invokeMethod(
+            this, [this, id] { billRead(id); }, Qt::QueuedConnection);
     });
-    QTimer progress;
-    connect(&progress, &QTimer::timeout, this,
-            [&] { m_format->setText(u"正在读取账单…… %1%"_s.arg(permille.load() / 10)); });
-    progress.start(100);
-    loop.exec();
-    worker.join();
-    progress.stop();
+    m_progress->start();
+    return true;
+}
+
+void ImportWindow::billRead(int id)
+{
+    if (id != m_readingId) {
+        // A reading 取消 cut short has ended: its worker is let go, its bill dropped.
+        if (!m_reading)
+            m_worker.reset();
+        return;
+    }
+    const std::unique_ptr<Reading> done = std::move(m_worker);
+    done->worker.join();
+    m_progress->stop();
     m_reading = false;
     m_confirm->setEnabled(true);
-    if (!read.bill) {
+    if (!done->plan) {
         m_format->setText(u"没有读入账单。"_s);
-        showMessage(read.error, this);
-        return false;
+        showMessage(done->read.error, this);
+        Q_EMIT billShown(false);
+        return;
     }
-    m_plan = ImportPlan(std::move(*read.bill), m_store, m_memory);
-    m_billPath = path;
-    showPlan(QFileInfo(path).fileName());
-    return true;
+    if (!done->sameLedger(m_store)) {
+        // A record or a category changed while the bill was read: the rows are judged
+        // again against the ledger as it is now.
+        openBill(done->path);
+        return;
+    }
+    m_plan = std::move(*done->plan);
+    m_billPath = done->path;
+    showPlan(QFileInfo(done->path).fileName());
+    Q_EMIT billShown(true);
 }
 
 void ImportWindow::showPlan(const QString& fileName)
@@ -338,6 +416,8 @@ bool ImportWindow::finishJournal()
 
 void ImportWindow::confirm()
 {
+    if (m_reading)
+        return;
     // An import left unfinished is finished first; the preview is then read again, so the
     // rows it completed show as imported.
     if (QFileInfo::exists(QDir(m_ledgerDir).filePath(ImportJournal::fileName()))) {
@@ -361,6 +441,13 @@ void ImportWindow::confirm()
 
 void ImportWindow::cancel()
 {
+    if (m_reading) {
+        // The reading's bill is dropped when it comes; its worker ends on its own.
+        ++m_readingId;
+        m_reading = false;
+        m_progress->stop();
+        m_confirm->setEnabled(true);
+    }
     m_plan = ImportPlan();
     m_model->reload();
     m_format->setText(u"把支付宝或微信支付导出的账单文件拖到这里。"_s);

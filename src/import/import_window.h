@@ -3,6 +3,8 @@
 #include "import/bill_import.h"
 #include "ui/skinned_window.h"
 
+#include <memory>
+
 class ImageStore;
 class ImportModel;
 class PictureButton;
@@ -10,6 +12,7 @@ class QCheckBox;
 class QLabel;
 class QMimeData;
 class QTableView;
+class QTimer;
 
 // daoru: the preview of a payment-app bill. It lists every row with its state, lets the
 // person uncheck rows and change categories, and writes nothing until ImportConfirm.
@@ -22,9 +25,14 @@ public:
     ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSideFn save, const ImageStore& images);
     ~ImportWindow() override;
 
-    // Reads a bill into the preview. A file that cannot be read or is no bill is refused
-    // with a message box, and the preview is left empty; returns whether it was read.
+    // Starts reading a bill into the preview, on a worker thread: the window shows how
+    // far it is and takes no confirm until the preview is shown (billShown). A file that
+    // cannot be read or is no bill is refused with a message box, and the preview is
+    // left empty. Returns false when no reading started: another bill is being read, or
+    // an unfinished import or the import's memory could not be read (the person is told).
     bool openBill(const QString& path);
+    // A bill is being read.
+    bool reading() const { return m_reading; }
     const ImportPlan& plan() const { return m_plan; }
 
     // ImportConfirm: adds the checked rows and saves. ImportCancel: closes, writing nothing.
@@ -37,12 +45,18 @@ public:
 Q_SIGNALS:
     // Records were added: the summary of totals is rebuilt.
     void imported();
+    // A reading started by openBill has ended: the preview shows the bill (read) or is
+    // empty. Not sent for a reading that 取消 cut short.
+    void billShown(bool read);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    struct Reading;
+    // The worker has read the bill of reading number `id`.
+    void billRead(int id);
     void showPlan(const QString& fileName);
     // Finishes an import a run ended in the middle of, telling the person; false when it
     // could not be finished (they have been told why).
@@ -56,6 +70,11 @@ private:
     ImportPlan m_plan;
     QString m_billPath;
     bool m_reading = false; // a bill is being read on the worker thread
+    // The reading under way (or one 取消 cut short whose worker has not ended yet); its
+    // number, counted up at every reading and every 取消, tells a stale result.
+    std::unique_ptr<Reading> m_worker;
+    int m_readingId = 0;
+    QTimer* m_progress;
     ImportModel* m_model;
     QLabel* m_format;
     QTableView* m_list;

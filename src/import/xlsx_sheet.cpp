@@ -188,42 +188,54 @@ std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& o
     bool collecting = false;
     bool phonetic = false;
     int col = -1;
-    QString type;
+    // A shared string's cell holds the string's number: its digits are counted as they
+    // come, so the value is the shared string itself, not a copy.
+    enum class CellType { Other, Shared, Boolean } type = CellType::Other;
+    qint64 sharedIndex = 0;
+    bool indexValid = false;
     QString value;
     auto endCell = [&] {
-        if (type == u"s"_s) {
-            bool ok = false;
-            const int index = value.toInt(&ok);
-            value = ok ? strings.value(index) : QString();
-        } else if (type == u"b"_s) {
-            value = value == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
-        }
+        QString cell;
+        if (type == CellType::Shared)
+            cell = indexValid && sharedIndex < strings.size() ? strings.at(sharedIndex) : QString();
+        else if (type == CellType::Boolean)
+            cell = value == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
+        else
+            cell = std::move(value);
+        value = QString();
         if (col < 0)
             col = int(row.size());
         while (row.size() < col)
             row.append(QString());
         if (row.size() == col)
-            row.append(value);
+            row.append(std::move(cell));
         else
-            row[col] = value;
+            row[col] = std::move(cell);
         inCell = false;
     };
+    qsizetype width = 16;
     auto drain = [&] {
         while (!xml.atEnd()) {
             const QXmlStreamReader::TokenType token = xml.readNext();
             if (token == QXmlStreamReader::StartElement) {
                 const QStringView name = xml.name();
                 if (name == u"row"_s) {
-                    if (rowNumber > 0)
+                    if (rowNumber > 0) {
+                        width = std::max(width, row.size());
                         onRow(std::move(row), rowNumber);
+                    }
                     row = QStringList();
+                    row.reserve(width);
                     const int r = xml.attributes().value(u"r"_s).toInt();
                     rowNumber = r > 0 ? r : rowNumber + 1;
                 } else if (name == u"c"_s) {
                     const QXmlStreamAttributes attrs = xml.attributes();
-                    type = attrs.value(u"t"_s).toString();
+                    const QStringView t = attrs.value(u"t"_s);
+                    type = t == u"s"_s ? CellType::Shared : t == u"b"_s ? CellType::Boolean : CellType::Other;
                     col = columnOf(attrs.value(u"r"_s));
                     value.clear();
+                    sharedIndex = 0;
+                    indexValid = false;
                     inCell = true;
                 } else if (inCell && (name == u"v"_s || name == u"t"_s)) {
                     collecting = true;
@@ -231,8 +243,23 @@ std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& o
                     phonetic = true;
                 }
             } else if (token == QXmlStreamReader::Characters) {
-                if (collecting && !phonetic)
-                    value += xml.text();
+                if (collecting && !phonetic) {
+                    if (type != CellType::Shared) {
+                        value += xml.text();
+                    } else {
+                        for (QChar c : xml.text()) {
+                            if (c.isSpace())
+                                continue;
+                            if (c < u'0' || c > u'9' || sharedIndex > (qint64(1) << 40)) {
+                                indexValid = false;
+                                sharedIndex = qint64(1) << 50; // no such string
+                                break;
+                            }
+                            sharedIndex = sharedIndex * 10 + (c.unicode() - u'0');
+                            indexValid = true;
+                        }
+                    }
+                }
             } else if (token == QXmlStreamReader::EndElement) {
                 const QStringView name = xml.name();
                 if (name == u"c"_s && inCell)

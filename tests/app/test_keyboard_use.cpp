@@ -279,6 +279,7 @@ void TestKeyboardUse::escapeClosesEachScreen()
     p.openImport(bill);
     ImportWindow* import = p.importWindow();
     QVERIFY(import->isVisible());
+    QVERIFY(QTest::qWaitFor([import] { return !import->reading(); }, 30000));
     QCOMPARE(control<QTableView>(import, u"ImportList"_s)->model()->rowCount(), 1);
     QVERIFY(activate(import));
     Fixture::press(Qt::Key_Escape);

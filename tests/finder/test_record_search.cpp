@@ -259,6 +259,58 @@ private Q_SLOTS:
         RecordTextIndex fresh;
         check(fresh);
     }
+
+    // Texts decoded on a worker thread: a search made before they are ready waits for
+    // them and finds what texts decoded at the search find, also when the tables were
+    // changed, shortened, lengthened or replaced after the worker took its copies.
+    void preparedTextsCatchUp()
+    {
+        LedgerStore store;
+        const auto lines = [](int n) {
+            return RecordLines{QByteArray("20050101"), QByteArray::number(n),
+                               *gbk::encode(n % 5 ? u"餐饮"_s : u"交通"_s),
+                               *gbk::encode((n % 3 ? u"午饭"_s : u"Taxi"_s) + QString::number(n) + u"号"_s)};
+        };
+        for (int n = 0; n < 150; ++n) {
+            store.table(Side::Income).append(lines(n), n);
+            store.table(Side::Expense).append(lines(500 + n), n);
+        }
+        const auto sameAsFresh = [&](RecordTextIndex& prepared) {
+            for (const QString& word : {u"午饭"_s, u"taxi"_s, u"7号"_s, u"交通"_s, u"99"_s, u"饮午"_s}) {
+                const RecordQuery query = *parseSearch(fields(word)).query;
+                RecordTextIndex fresh;
+                const SearchResult expected = searchRecords(store, query, fresh);
+                const SearchResult found = searchRecords(store, query, prepared);
+                QCOMPARE(found.of(Side::Income), expected.of(Side::Income));
+                QCOMPARE(found.of(Side::Expense), expected.of(Side::Expense));
+                QCOMPARE(found.sums, expected.sums);
+            }
+        };
+        RecordTextIndex atOnce;
+        atOnce.prepare(store);
+        sameAsFresh(atOnce);
+        QVERIFY(!atOnce.preparing());
+
+        RecordTextIndex changedMeanwhile;
+        changedMeanwhile.prepare(store);
+        RecordTable& income = store.table(Side::Income);
+        income.replace(70, lines(1070), 1);
+        income.replace(3, lines(1003), 1);
+        for (int n = 0; n < 40; ++n)
+            income.removeLast();
+        for (int n = 0; n < 10; ++n)
+            income.append(lines(2000 + n), n);
+        store.table(Side::Expense).append(lines(3000), 1);
+        sameAsFresh(changedMeanwhile);
+
+        RecordTextIndex replacedMeanwhile;
+        replacedMeanwhile.prepare(store);
+        RecordTable other;
+        for (int n = 0; n < income.count(); ++n)
+            other.append(lines(4000 + n), n);
+        income = other;
+        sameAsFresh(replacedMeanwhile);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecordSearch)

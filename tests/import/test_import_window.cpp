@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QUrl>
 
@@ -35,6 +36,17 @@ struct Fixture : ProgramFixture
     }
 
     QString file(const QString& name) const { return dir.filePath(name); }
+    // The bill is read on a worker thread: waits until the preview shows it (or is
+    // left empty).
+    void openImport(const QString& path)
+    {
+        program->openImport(path);
+        waitForPreview();
+    }
+    void waitForPreview()
+    {
+        QVERIFY(QTest::qWaitFor([this] { return !program->importWindow()->reading(); }, 30000));
+    }
     QString writeBill(const QByteArray& bytes, const QString& name = u"bill.csv"_s)
     {
         const QString path = dir.filePath(u"bills/"_s + name);
@@ -53,6 +65,7 @@ struct Fixture : ProgramFixture
         QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window, &dropped);
         QCoreApplication::processEvents();
+        waitForPreview();
     }
 };
 
@@ -83,6 +96,8 @@ private Q_SLOTS:
     void refusedFileAndFailedSave();
     void unfinishedImportIsFinishedAtStart();
     void rowsThatAreNotNewShowOneLine();
+    void oneReadingAtATime();
+    void ledgerChangedWhileReading();
 };
 
 void TestImportWindow::importButtonMovesNoDefinedControl()
@@ -105,7 +120,7 @@ void TestImportWindow::importButtonMovesNoDefinedControl()
         QVERIFY(!w->geometry().intersects(button->geometry()));
     }
     // The button opens daoru after the file is picked; here it is given.
-    f.program->openImport(f.writeBill(encodeAs(alipayComputerText(kBill), "GBK")));
+    f.openImport(f.writeBill(encodeAs(alipayComputerText(kBill), "GBK")));
     QVERIFY(f.program->importWindow()->isVisible());
     QCOMPARE(f.program->importWindow()->plan().format(), BillFormat::AlipayComputer);
 }
@@ -148,7 +163,7 @@ void TestImportWindow::dropChangeGroupAndConfirm()
 
     // The same bill again: the imported rows are 已导入 and unchecked, and the category
     // chosen for 商户消费 is remembered for W3's neighbours.
-    f.program->openImport(bill);
+    f.openImport(bill);
     QCOMPARE(model->index(0, 6).data().toString(), u"已导入"_s);
     QCOMPARE(model->index(2, 6).data().toString(), u"新"_s);
     QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole), QVariant());
@@ -162,7 +177,7 @@ void TestImportWindow::cancelWritesNothing()
     QList<QByteArray> before;
     for (const QString& name : files)
         before.append(fileBytes(f.file(name)));
-    f.program->openImport(f.writeBill(weChatXlsx(kBill), u"bill.xlsx"_s));
+    f.openImport(f.writeBill(weChatXlsx(kBill), u"bill.xlsx"_s));
     ImportWindow* window = f.program->importWindow();
     QCOMPARE(window->plan().countIn(RowState::New), 4);
     QTest::mouseClick(control(window, u"ImportCancel"_s), Qt::LeftButton);
@@ -176,13 +191,13 @@ void TestImportWindow::cancelWritesNothing()
 void TestImportWindow::refusedFileAndFailedSave()
 {
     Fixture f;
-    f.program->openImport(f.writeBill("hello,world\n"));
+    f.openImport(f.writeBill("hello,world\n"));
     QCOMPARE(f.messages.size(), 1);
     QVERIFY(f.messages[0].contains(u"微信支付"_s));
     f.messages.clear();
 
     // zc.ini cannot be replaced: the import says so and nothing counts as imported.
-    f.program->openImport(f.writeBill(encodeAs(alipayPhoneText(kBill), "GB18030")));
+    f.openImport(f.writeBill(encodeAs(alipayPhoneText(kBill), "GB18030")));
     const QByteArray incomeBefore = fileBytes(f.file(u"sz.ini"_s));
     QFile::remove(f.file(u"zc.ini"_s));
     QVERIFY(QDir(f.dir.path()).mkpath(u"zc.ini/blocker"_s));
@@ -229,7 +244,7 @@ void TestImportWindow::rowsThatAreNotNewShowOneLine()
     odd.goods = u"两件\n\t商品\x01"_s;
     odd.status = u"交易关闭"_s;
     Payment big = pay(u"N2"_s, u"123456.78"_s, u"商户消费"_s);
-    f.program->openImport(f.writeBill(encodeAs(weChatText({odd, big}), QStringConverter::Utf8)));
+    f.openImport(f.writeBill(encodeAs(weChatText({odd, big}), QStringConverter::Utf8)));
     auto* list = control<QTableView>(f.program->importWindow(), u"ImportList"_s);
     QAbstractItemModel* model = list->model();
     QCOMPARE(model->index(0, 5).data().toString(), u"店N1 两件 商品"_s);
@@ -241,6 +256,48 @@ void TestImportWindow::rowsThatAreNotNewShowOneLine()
         QVERIFY2(amount.data(Qt::ToolTipRole).toString().contains(row == 0 ? u"￥1234.50"_s : u"￥123456.78"_s),
                  qPrintable(amount.data(Qt::ToolTipRole).toString()));
     }
+}
+
+void TestImportWindow::oneReadingAtATime()
+{
+    Fixture f;
+    const QString first = f.writeBill(weChatXlsx(kBill), u"first.xlsx"_s);
+    const QString second = f.writeBill(encodeAs(alipayPhoneText({kBill[0]}), "GB18030"), u"second.csv"_s);
+    f.program->openImport(first);
+    ImportWindow* window = f.program->importWindow();
+    QVERIFY(window->reading());
+    // While a bill is read nothing can be confirmed and no second bill is taken.
+    QVERIFY(!control(window, u"ImportConfirm"_s)->isEnabled());
+    QVERIFY(!window->openBill(second));
+    window->confirm();
+    QCOMPARE(f.session->store().table(Side::Expense).count(), 1);
+    // 取消 drops the bill being read: the next bill opened is the one shown, and the
+    // dropped one is never shown, also when its reading ends after the next began.
+    QSignalSpy shown(window, &ImportWindow::billShown);
+    QTest::mouseClick(control(window, u"ImportCancel"_s), Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    f.openImport(second);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(window->plan().format(), BillFormat::AlipayPhone);
+    QCOMPARE(window->plan().size(), 1);
+    QVERIFY(control(window, u"ImportConfirm"_s)->isEnabled());
+    QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(u'\n')));
+}
+
+// The preview is made on the worker against copies of the ledger: a category added while
+// the bill is read is in the preview that is shown.
+void TestImportWindow::ledgerChangedWhileReading()
+{
+    Fixture f;
+    f.program->openImport(f.writeBill(weChatXlsx(kBill), u"bill.xlsx"_s));
+    ImportWindow* window = f.program->importWindow();
+    QVERIFY(window->reading());
+    f.session->store().categories(Side::Expense).append(u"扫二维码付款"_s);
+    f.waitForPreview();
+    QCOMPARE(window->plan().size(), 4);
+    QCOMPARE(window->plan().rows()[2].bill.billCategory, u"扫二维码付款"_s);
+    QCOMPARE(window->plan().rows()[2].category, u"扫二维码付款"_s);
 }
 
 QTEST_MAIN(TestImportWindow)
