@@ -249,10 +249,10 @@ bool follow(const RecordTable& table, std::uint64_t& followedTable, std::size_t&
 // how far each live table was followed when it was copied.
 struct RecordTextIndex::Prepared
 {
-    std::array<RecordTable, 2> tables;
-    std::array<Followed, 2> followed;
-    std::array<QString, 2> buffers;
-    std::array<std::vector<quint32>, 2> blockStarts;
+    PerSide<RecordTable> tables;
+    PerSide<Followed> followed;
+    PerSide<QString> buffers;
+    PerSide<std::vector<quint32>> blockStarts;
     std::thread worker;
 
     ~Prepared()
@@ -269,22 +269,21 @@ RecordTextIndex::~RecordTextIndex() = default;
 
 void RecordTextIndex::prepare(const LedgerStore& store)
 {
-    if (m_prepared || m_sides[0].textsOf.table != 0 || m_sides[1].textsOf.table != 0)
+    if (m_prepared || m_sides.income.textsOf.table != 0 || m_sides.expense.textsOf.table != 0)
         return;
     auto prepared = std::make_unique<Prepared>();
     for (Side side : {Side::Income, Side::Expense}) {
-        const size_t k = side == Side::Income ? 0 : 1;
         const RecordTable& table = store.table(side);
-        prepared->tables[k] = table;
-        prepared->followed[k] = {table.identity(), table.changeCount()};
+        prepared->tables[side] = table;
+        prepared->followed[side] = {table.identity(), table.changeCount()};
     }
     Prepared* job = prepared.get();
     job->worker = std::thread([job] {
-        for (size_t k = 0; k < 2; ++k) {
-            const RecordTable& table = job->tables[k];
-            job->blockStarts[k].reserve(size_t((table.count() + kBlock - 1) / kBlock));
-            appendTexts(job->buffers[k], job->blockStarts[k], table, 0, table.count());
-            job->buffers[k].squeeze();
+        for (Side side : {Side::Income, Side::Expense}) {
+            const RecordTable& table = job->tables[side];
+            job->blockStarts[side].reserve(size_t((table.count() + kBlock - 1) / kBlock));
+            appendTexts(job->buffers[side], job->blockStarts[side], table, 0, table.count());
+            job->buffers[side].squeeze();
         }
     });
     m_prepared = std::move(prepared);
@@ -295,13 +294,13 @@ void RecordTextIndex::takePrepared()
     if (!m_prepared)
         return;
     m_prepared->worker.join();
-    for (size_t k = 0; k < 2; ++k) {
-        SideTexts& texts = m_sides[k];
-        texts.buffer = std::move(m_prepared->buffers[k]);
-        texts.blockStarts = std::move(m_prepared->blockStarts[k]);
-        texts.count = m_prepared->tables[k].count();
+    for (Side side : {Side::Income, Side::Expense}) {
+        SideTexts& texts = m_sides[side];
+        texts.buffer = std::move(m_prepared->buffers[side]);
+        texts.blockStarts = std::move(m_prepared->blockStarts[side]);
+        texts.count = m_prepared->tables[side].count();
         texts.stale.clear();
-        texts.textsOf = m_prepared->followed[k];
+        texts.textsOf = m_prepared->followed[side];
     }
     m_prepared.reset();
 }
