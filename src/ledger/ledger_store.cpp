@@ -185,16 +185,17 @@ QString saveFailedMessage(const QString& reason)
     return u"存盘失败：%1\n这次的改动仍保留在程序中，下次存盘成功时会一并写入文件。"_s.arg(reason);
 }
 
-std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table)
+std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table,
+                                   const BeforeRename& beforeRename)
 {
-    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), table.fileBytes());
+    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), table.fileBytes(), beforeRename);
 }
 
 std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories,
-                                      const CategorySource& source)
+                                      const CategorySource& source, const BeforeRename& beforeRename)
 {
     QByteArray bytes;
     if (auto problem = categoryFileBytes(categories, source, bytes))
         return problem;
-    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(categoryFileOf(side))), bytes);
+    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(categoryFileOf(side))), bytes, beforeRename);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file_replace.h"
 #include "ledger/ledger_files.h"
 
 #include <QString>
@@ -64,8 +65,10 @@ LoadOutcome loadLedger(const QString& ledgerDir, const LoadProgress& progress = 
 QString saveFailedMessage(const QString& reason);
 
 // CUNPAN of an entry screen: rewrites sz.ini or zc.ini from the whole table.
-std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table);
+// beforeRename as for replaceFile.
+std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table,
+                                   const BeforeRename& beforeRename = {});
 // CUNPAN / CUNPANa of the category editor: rewrites szlb.ini or zclb.ini. Categories
 // that are still as read keep their bytes.
 std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories,
-                                      const CategorySource& source = {});
+                                      const CategorySource& source = {}, const BeforeRename& beforeRename = {});
