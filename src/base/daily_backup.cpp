@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -42,6 +43,95 @@ DailyBackup::LinkFunction& linkFunction()
 {
     static DailyBackup::LinkFunction link = systemLink;
     return link;
+}
+
+// Copies the rest of in to out, in the kernel where it can (no pass through the
+// program's memory), else through a buffer. Returns the errno of the failure, else 0.
+int copyBytes(int in, int out)
+{
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (n == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        // File systems or kernels that cannot copy between these files: the buffer then.
+        if (copiedAny || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return errno;
+        break;
+    }
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (put == 0)
+                return ENOSPC;
+            done += put;
+        }
+    }
+}
+
+// The bytes of source as a new file at copyPath, made as the file replacer makes every
+// file: a hidden temporary file beside it written whole and flushed to disk, renamed, the
+// folder flushed; a kill leaves no part of a copy under the copy's name.
+std::optional<QString> copyFile(const QString& source, const QString& copyPath)
+{
+    QFile in(source);
+    if (auto reason = openForReading(in))
+        return reason;
+    const SaveTemp temp = createSaveTemp(copyPath);
+    if (temp.error)
+        return temp.error;
+    const QByteArray tempName = QFile::encodeName(temp.path);
+    const int out = ::open(tempName.constData(), O_WRONLY | O_CLOEXEC);
+    int err = out < 0 ? errno : 0;
+    if (!err) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(out, 0666 & ~mask) != 0)
+            err = errno;
+    }
+    if (!err)
+        err = copyBytes(in.handle(), out);
+    if (!err && ::fsync(out) != 0)
+        err = errno;
+    if (out >= 0 && ::close(out) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(tempName.constData(), QFile::encodeName(copyPath).constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(tempName.constData());
+        return fileErrorText(u"建立备份副本"_s, copyPath, err, QString());
+    }
+    const QString folder = QFileInfo(copyPath).absolutePath();
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return fileErrorText(u"保存文件"_s, copyPath, errno, QString());
+    // A file system that cannot flush a folder says so with EINVAL; no failure.
+    err = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    if (err && err != EINVAL)
+        return fileErrorText(u"保存文件"_s, copyPath, err, QString());
+    return std::nullopt;
 }
 
 } // namespace
@@ -115,10 +205,7 @@ std::optional<QString> DailyBackup::keep(const QString& source, const Place& pla
         }
     }
     if (!kept) {
-        const FileRead read = readWholeFile(source);
-        if (read.error)
-            return read.error;
-        if (auto failed = replaceFile(place.copyPath, read.bytes))
+        if (auto failed = copyFile(source, place.copyPath))
             return failed;
     }
     if (newDay && !prune(place.backupFolder, m_keepDays, QFileInfo(place.dayFolder).fileName()) && !m_clockWarned &&
