@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -90,10 +91,24 @@ int copyBytes(int in, int out)
     }
 }
 
+// Makes a rename in the folder durable, for the copy named. A file system that cannot
+// flush a folder says so with EINVAL; that is no failure.
+std::optional<QString> flushFolder(const QString& folder, const QString& copyPath)
+{
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return fileErrorText(u"保存文件"_s, copyPath, errno, QString());
+    const int err = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    if (err && err != EINVAL)
+        return fileErrorText(u"保存文件"_s, copyPath, err, QString());
+    return std::nullopt;
+}
+
 // The bytes of source as a new file at copyPath, made as the file replacer makes every
-// file: a hidden temporary file beside it written whole and flushed to disk, renamed, the
-// folder flushed; a kill leaves no part of a copy under the copy's name.
-std::optional<QString> copyFile(const QString& source, const QString& copyPath)
+// file: a hidden temporary file beside it written whole and flushed to disk, renamed, and
+// (when flush) the folder flushed; a kill leaves no part of a copy under the copy's name.
+std::optional<QString> copyFile(const QString& source, const QString& copyPath, bool flush = true)
 {
     QFile in(source);
     if (auto reason = openForReading(in))
@@ -122,16 +137,9 @@ std::optional<QString> copyFile(const QString& source, const QString& copyPath)
         ::unlink(tempName.constData());
         return fileErrorText(u"建立备份副本"_s, copyPath, err, QString());
     }
-    const QString folder = QFileInfo(copyPath).absolutePath();
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return fileErrorText(u"保存文件"_s, copyPath, errno, QString());
-    // A file system that cannot flush a folder says so with EINVAL; no failure.
-    err = ::fsync(dir) == 0 ? 0 : errno;
-    ::close(dir);
-    if (err && err != EINVAL)
-        return fileErrorText(u"保存文件"_s, copyPath, err, QString());
-    return std::nullopt;
+    if (!flush)
+        return std::nullopt;
+    return flushFolder(QFileInfo(copyPath).absolutePath(), copyPath);
 }
 
 } // namespace
@@ -183,7 +191,7 @@ DailyBackup::Place DailyBackup::placeOf(const QFileInfo& file) const
     return place;
 }
 
-std::optional<QString> DailyBackup::keep(const QString& source, const Place& place, bool mayLink)
+std::optional<QString> DailyBackup::keep(const QString& source, const Place& place, bool mayLink, bool flush)
 {
     const bool newDay = !QFileInfo::exists(place.dayFolder);
     errno = 0;
@@ -205,7 +213,7 @@ std::optional<QString> DailyBackup::keep(const QString& source, const Place& pla
         }
     }
     if (!kept) {
-        if (auto failed = copyFile(source, place.copyPath))
+        if (auto failed = copyFile(source, place.copyPath, flush))
             return failed;
     }
     if (newDay && !prune(place.backupFolder, m_keepDays, QFileInfo(place.dayFolder).fileName()) && !m_clockWarned &&
@@ -232,6 +240,7 @@ DailyBackup::Preparation DailyBackup::beforeWrite(const QString& path, const QSt
     const QString key = file.absoluteFilePath();
     // The others of the group stay live files until their own first save, so another
     // program could still change them in place: they are copied now, not linked.
+    QMap<QString, QString> unflushed; // day folder → a copy in it, for the reason
     for (const QString& member : group) {
         const QFileInfo other(member);
         const QString otherKey = other.absoluteFilePath();
@@ -239,14 +248,22 @@ DailyBackup::Preparation DailyBackup::beforeWrite(const QString& path, const QSt
             continue;
         const Place place = placeOf(other);
         std::optional<QString> problem = place.problem;
-        if (!problem && !place.found)
-            problem = keep(otherKey, place, false);
+        if (!problem && !place.found) {
+            // One flush of the folder below makes all of these copies durable.
+            problem = keep(otherKey, place, false, false);
+            if (!problem)
+                unflushed.insert(place.dayFolder, place.copyPath);
+        }
         if (problem) {
             if (!out.problem)
                 out.problem = problem;
             continue;
         }
         m_done.insert(otherKey);
+    }
+    for (auto it = unflushed.cbegin(); it != unflushed.cend(); ++it) {
+        if (auto problem = flushFolder(it.key(), it.value()); problem && !out.problem)
+            out.problem = problem;
     }
     if (m_done.contains(key))
         return out;

@@ -81,7 +81,9 @@ private:
     };
     Place placeOf(const QFileInfo& file) const;
     // Puts source into place.copyPath: a hard link when mayLink, a copy where that fails.
-    std::optional<QString> keep(const QString& source, const Place& place, bool mayLink);
+    // flush false leaves the flush of the day folder (which makes a copy's new name
+    // durable) to the caller.
+    std::optional<QString> keep(const QString& source, const Place& place, bool mayLink, bool flush = true);
     std::optional<QString> m_clockWarning;
     bool m_clockWarned = false;
 };
