@@ -131,7 +131,7 @@ struct EntryTexts
 // the add button to its hint painted (the event loop paints it when it gets to it). Each
 // add lands in the last slot: the one before is taken back first.
 void timeAdds(benchmark::State& state, QWidget* screen, RecordTable& table, const EntryControls& controls,
-              const EntryTexts& texts, QWidget* commit, QLabel* hint)
+              const EntryTexts& texts, QWidget* commit, QLabel* hint, const std::function<void()>& beforeEach = {})
 {
     struct PaintWatch : QObject
     {
@@ -157,6 +157,8 @@ void timeAdds(benchmark::State& state, QWidget* screen, RecordTable& table, cons
         screen->findChild<QComboBox*>(text(controls.category))->setEditText(text(texts.category));
         screen->findChild<QLineEdit*>(text(controls.description))->setText(text(texts.description));
         hint->setText(QString());
+        if (beforeEach)
+            beforeEach();
         QCoreApplication::processEvents();
         watch.painted = false;
         state.ResumeTiming();
@@ -171,10 +173,16 @@ void timeAdds(benchmark::State& state, QWidget* screen, RecordTable& table, cons
 
 // One add through the income screen when the table holds 100000 records: from the click
 // on the add button to its hint painted, with the file replaced on disk and the summary
-// rebuilt on the way, as a person sees it.
+// rebuilt on the way, as a person sees it. firstOfDay:1 makes every add the first of a
+// new day, so that it makes the day's backup of the ledger's files first.
 void BM_AddThroughIncomeScreen(benchmark::State& state)
 {
     static LedgerFixture fixture(kLedgerSlots - 1, false);
+    const bool firstOfDay = state.range(0) == 1;
+    QDate day(2026, 1, 1);
+    Clock::setSource([&] { return day; });
+    const QString backups = QDir(fixture.dir.path()).filePath(u"backup"_s);
+    QDir(backups).removeRecursively();
     auto session = std::make_unique<Session>(QDir(fixture.dir.path()).filePath(u"tallumo"_s));
     auto program = std::make_unique<Program>(*session);
     program->start();
@@ -187,10 +195,21 @@ void BM_AddThroughIncomeScreen(benchmark::State& state)
     QWidget* commit = income->findChild<QWidget*>(u"Picture4"_s);
     auto* hint = income->findChild<QLabel*>(u"Label3"_s);
     RecordTable& table = session->store().table(Side::Income);
+    // Without firstOfDay, the day's backup is made before the timed adds.
+    if (!firstOfDay && session->saveRecords(Side::Income))
+        state.SkipWithError("the save before the adds failed");
     timeAdds(state, income, table, {u"Command7", u"Text2", u"Text1", u"Combo1", u"Text3"},
-             {u"20261212", u"120", u"工资", u"年终奖"}, commit, hint);
+             {u"20261212", u"120", u"工资", u"年终奖"}, commit, hint, [&] {
+                 if (firstOfDay) {
+                     QDir(backups).removeRecursively();
+                     day = day.addDays(1);
+                 }
+             });
     if (table.count() != kLedgerSlots || hint->text() != u"数据添加完成"_s)
         state.SkipWithError("the add was not stored");
+    program.reset();
+    session.reset();
+    Clock::setSource({});
 }
 
 // The desktop menu entry as the main window's opening makes sure of it: the icon drawn,
@@ -578,6 +597,9 @@ BENCHMARK(BM_AnonymousLoginToSummary)
     ->ReportAggregatesOnly();
 
 BENCHMARK(BM_AddThroughIncomeScreen)
+    ->ArgName("firstOfDay")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)

@@ -85,12 +85,16 @@ void BM_SaveIncomeFull(benchmark::State& state)
     }
 }
 
-// The first save of a day: the copy of the file as it was into backup/yyyymmdd/, then
-// the save itself. Every iteration is a new day for the backup.
+// The first save of a day: the other ledger files copied into backup/yyyymmdd/, the save
+// itself, and the old file linked there just before its rename. Every iteration is a new
+// day for the backup.
 void BM_SaveIncomeFirstOfDay(benchmark::State& state)
 {
     LedgerFixture& f = full();
     const QString path = QDir(f.dir.path()).filePath(u"sz.ini"_s);
+    QStringList group;
+    for (const char16_t* name : {u"sz.ini", u"zc.ini", u"szlb.ini", u"zclb.ini"})
+        group.append(QDir(f.dir.path()).filePath(QString::fromUtf16(name)));
     QDate day(2026, 1, 1);
     Clock::setSource([&] { return day; });
     for (auto _ : state) {
@@ -99,13 +103,17 @@ void BM_SaveIncomeFirstOfDay(benchmark::State& state)
         day = day.addDays(1);
         DailyBackup backup(30);
         state.ResumeTiming();
-        if (backup.beforeWrite(path) || saveRecords(f.dir.path(), Side::Income, f.income))
+        const DailyBackup::Preparation prepared = backup.beforeWrite(path, group);
+        std::optional<QString> kept;
+        const BeforeRename keep = [&](const QString& replaced) { kept = backup.keepReplaced(path, replaced); };
+        if (prepared.problem || !prepared.keepAtRename || saveRecords(f.dir.path(), Side::Income, f.income, keep) ||
+            kept)
             state.SkipWithError("backup or save failed");
     }
     Clock::setSource({});
 }
 
-// The day's copy alone.
+// The day's copy of the saved file alone (its link).
 void BM_BackupCopyFull(benchmark::State& state)
 {
     LedgerFixture& f = full();
@@ -115,7 +123,7 @@ void BM_BackupCopyFull(benchmark::State& state)
         QDir(QDir(f.dir.path()).filePath(u"backup"_s)).removeRecursively();
         DailyBackup backup(30);
         state.ResumeTiming();
-        if (backup.beforeWrite(path))
+        if (backup.beforeWrite(path).problem || backup.keepReplaced(path, path))
             state.SkipWithError("backup failed");
     }
 }

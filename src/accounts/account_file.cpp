@@ -112,12 +112,12 @@ std::optional<QString> accountFileBytes(const AccountTable& table, const QString
 }
 
 std::optional<QString> writeAccountFile(const QString& path, const AccountTable& table,
-                                        const QString& anonymousPassword)
+                                        const QString& anonymousPassword, const BeforeRename& beforeRename)
 {
     QByteArray bytes;
     if (auto problem = accountFileBytes(table, anonymousPassword, bytes))
         return problem;
-    return replaceFile(path, bytes);
+    return replaceFile(path, bytes, beforeRename);
 }
 
 AccountTable freshAccountTable(const QString& anonymousPassword)

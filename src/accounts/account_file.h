@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/file_replace.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -71,9 +73,10 @@ std::optional<QString> accountTextProblem(const QString& text);
 // name or password is checked and encoded, and a problem with it is returned.
 std::optional<QString> accountFileBytes(const AccountTable& table, const QString& anonymousPassword, QByteArray& bytes);
 
-// Writes user.ini from the table (accountFileBytes), replacing the file atomically.
+// Writes user.ini from the table (accountFileBytes), replacing the file atomically;
+// beforeRename as for replaceFile.
 std::optional<QString> writeAccountFile(const QString& path, const AccountTable& table,
-                                        const QString& anonymousPassword);
+                                        const QString& anonymousPassword, const BeforeRename& beforeRename = {});
 
 // The account table of a new installation: the anonymous pair and 19 free slots
 // named user1 to user19.

@@ -203,7 +203,7 @@ QStringList removeLeftoversIn(const QString& folder, const std::function<bool(co
     return removed;
 }
 
-std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes)
+std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes, const BeforeRename& beforeRename)
 {
     const QString target = finalTarget(path);
     // A file the person may not write is not replaced behind their back by a rename.
@@ -231,6 +231,13 @@ std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes)
         err = errno;
     if (::close(fd) != 0 && !err)
         err = errno;
+    if (!err && beforeRename) {
+        struct stat st
+        {
+        };
+        if (::lstat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            beforeRename(info.absoluteFilePath());
+    }
     if (!err && ::rename(temp.constData(), finalName.constData()) != 0)
         err = errno;
     if (err) {

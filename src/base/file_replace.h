@@ -19,7 +19,14 @@ class QIODevice;
 // permissions. A file the person may not write (read-only by its mode, also for the
 // superuser, or not writable for this user) is not replaced. Creates the folder when
 // missing. Returns nothing on success, else the reason in words a person can read.
-std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes);
+//
+// beforeRename, when given, is called with the file about to be replaced (the link's
+// target where path is a symbolic link) once the new file is complete and on disk, just
+// before the rename, and only when a file is there to be replaced: the old file's bytes
+// are still the ones the rename takes away (the day's backup links them there). It cannot
+// stop the save.
+using BeforeRename = std::function<void(const QString& replacedFile)>;
+std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes, const BeforeRename& beforeRename = {});
 
 // The reason an existing regular file must not be written: its mode lets nobody write it
 // (checked from the bits, since the superuser passes every access check), or this user

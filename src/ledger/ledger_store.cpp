@@ -194,16 +194,17 @@ std::optional<QString> saveFailure(const std::function<std::optional<QString>()>
     return std::nullopt;
 }
 
-std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table)
+std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table,
+                                   const BeforeRename& beforeRename)
 {
-    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), table.fileBytes());
+    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(recordFileOf(side))), table.fileBytes(), beforeRename);
 }
 
 std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories,
-                                      const CategorySource& source)
+                                      const CategorySource& source, const BeforeRename& beforeRename)
 {
     QByteArray bytes;
     if (auto problem = categoryFileBytes(categories, source, bytes))
         return problem;
-    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(categoryFileOf(side))), bytes);
+    return replaceFile(QDir(ledgerDir).filePath(ledgerFileName(categoryFileOf(side))), bytes, beforeRename);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file_replace.h"
 #include "ledger/ledger_files.h"
 
 #include <QString>
@@ -57,8 +58,10 @@ QString saveFailedMessage(const QString& reason);
 std::optional<QString> saveFailure(const std::function<std::optional<QString>()>& save);
 
 // CUNPAN of an entry screen: rewrites sz.ini or zc.ini from the whole table.
-std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table);
+// beforeRename as for replaceFile.
+std::optional<QString> saveRecords(const QString& ledgerDir, Side side, const RecordTable& table,
+                                   const BeforeRename& beforeRename = {});
 // CUNPAN / CUNPANa of the category editor: rewrites szlb.ini or zclb.ini. Categories
 // that are still as read keep their bytes.
 std::optional<QString> saveCategories(const QString& ledgerDir, Side side, const QStringList& categories,
-                                      const CategorySource& source = {});
+                                      const CategorySource& source = {}, const BeforeRename& beforeRename = {});

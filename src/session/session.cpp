@@ -153,23 +153,24 @@ std::optional<QString> Session::saveCategories(Side side)
     return save(side == Side::Income ? SavedFile::IncomeCategories : SavedFile::ExpenseCategories);
 }
 
-std::optional<QString> Session::write(SavedFile file) const
+std::optional<QString> Session::write(SavedFile file, const BeforeRename& beforeRename) const
 {
     switch (file) {
     case SavedFile::IncomeRecords:
-        return ::saveRecords(ledgerDirectory(), Side::Income, m_store.table(Side::Income));
+        return ::saveRecords(ledgerDirectory(), Side::Income, m_store.table(Side::Income), beforeRename);
     case SavedFile::ExpenseRecords:
-        return ::saveRecords(ledgerDirectory(), Side::Expense, m_store.table(Side::Expense));
+        return ::saveRecords(ledgerDirectory(), Side::Expense, m_store.table(Side::Expense), beforeRename);
     case SavedFile::IncomeCategories:
         return ::saveCategories(ledgerDirectory(), Side::Income, m_store.categories(Side::Income),
-                                m_store.categorySource(Side::Income));
+                                m_store.categorySource(Side::Income), beforeRename);
     case SavedFile::ExpenseCategories:
         return ::saveCategories(ledgerDirectory(), Side::Expense, m_store.categories(Side::Expense),
-                                m_store.categorySource(Side::Expense));
+                                m_store.categorySource(Side::Expense), beforeRename);
     case SavedFile::Accounts:
-        return writeAccountFile(QDir(m_programDir).filePath(u"user.ini"_s), m_accounts, m_settings.anonymousPassword);
+        return writeAccountFile(QDir(m_programDir).filePath(u"user.ini"_s), m_accounts, m_settings.anonymousPassword,
+                                beforeRename);
     case SavedFile::Budgets:
-        return replaceFile(pathOf(file), m_budgets.fileBytes());
+        return replaceFile(pathOf(file), m_budgets.fileBytes(), beforeRename);
     }
     return std::nullopt;
 }
@@ -188,11 +189,28 @@ QString Session::pathOf(SavedFile file) const
 
 std::optional<QString> Session::save(SavedFile file)
 {
-    // The day's first write of a file keeps the file as it was; a backup that cannot be
-    // made never stops the save.
-    if (auto reason = m_backup.beforeWrite(pathOf(file)); reason && !m_backupFailure)
-        m_backupFailure = reason;
-    std::optional<QString> error = write(file);
+    // The day's first write of a file keeps the file as it was, and the first write into
+    // the ledger's folder keeps the other ledger files with it, so that the day's folder
+    // holds a ledger to restore; a backup that cannot be made never stops the save.
+    QStringList group;
+    if (file != SavedFile::Accounts) {
+        for (SavedFile member : {SavedFile::IncomeRecords, SavedFile::ExpenseRecords, SavedFile::IncomeCategories,
+                                 SavedFile::ExpenseCategories, SavedFile::Budgets})
+            group.append(pathOf(member));
+    }
+    const QString path = pathOf(file);
+    const DailyBackup::Preparation backup = m_backup.beforeWrite(path, group);
+    std::optional<QString> backupProblem = backup.problem;
+    BeforeRename keep;
+    if (backup.keepAtRename) {
+        keep = [&](const QString& replaced) {
+            if (auto problem = m_backup.keepReplaced(path, replaced); problem && !backupProblem)
+                backupProblem = problem;
+        };
+    }
+    std::optional<QString> error = write(file, keep);
+    if (backupProblem && !m_backupFailure)
+        m_backupFailure = backupProblem;
     if (error)
         m_unsaved.insert(file);
     else

@@ -105,7 +105,7 @@ private:
     std::optional<QString> save(SavedFile file);
     // Reads yusuan.ini of the ledger directory, telling once what could not be read.
     void loadBudgets();
-    std::optional<QString> write(SavedFile file) const;
+    std::optional<QString> write(SavedFile file, const BeforeRename& beforeRename) const;
     QString pathOf(SavedFile file) const;
 
     QString m_programFilePath;

@@ -5,10 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +25,37 @@ QStringList entries(const QString& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Another program writing into the file where it is, without replacing it.
+void editInPlace(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// A ledger of four files in dir, logged in anonymously.
+struct FourFiles
+{
+    QMap<QString, QByteArray> first{{u"sz.ini"_s, "20261201\r\n1\r\nK\r\nS\r\n\r\n"},
+                                    {u"zc.ini"_s, "20261201\r\n2\r\nC\r\nT\r\n\r\n"},
+                                    {u"szlb.ini"_s, "K\r\n\r\n"},
+                                    {u"zclb.ini"_s, "C\r\n\r\n"}};
+    explicit FourFiles(const QTemporaryDir& dir)
+    {
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            writeFileBytes(dir.filePath(it.key()), it.value());
+    }
+};
 
 } // namespace
 
@@ -35,6 +71,10 @@ private Q_SLOTS:
     void clockSetBackKeepsEveryBackup();
     void yearsWithoutAnEightDigitName();
     void namedAccountsBackUpInTheirOwnFolder();
+    void dayFolderKeepsTheFirstStateOfEveryFile();
+    void withoutLinksTheBytesAreCopied_data();
+    void withoutLinksTheBytesAreCopied();
+    void linkAndCopyFailingNeverStopTheSave();
 };
 
 // Through the session's saves: the first save of a day copies the file as it was, a
@@ -89,13 +129,16 @@ void TestBackup::pruneKeepsTheNewestDays()
     Clock::setSource([] { return QDate(2026, 12, 12); });
     writeFileBytes(dir.filePath(u"sz.ini"_s), "x");
     DailyBackup backups(2);
-    QVERIFY(!backups.beforeWrite(dir.filePath(u"sz.ini"_s)));
+    const DailyBackup::Preparation prepared = backups.beforeWrite(dir.filePath(u"sz.ini"_s));
+    QVERIFY(!prepared.problem && prepared.keepAtRename);
+    QVERIFY(!backups.keepReplaced(dir.filePath(u"sz.ini"_s), dir.filePath(u"sz.ini"_s)));
     QCOMPARE(entries(backup), (QStringList{u"2026121"_s, u"20261210"_s, u"20261212"_s, u"notes"_s, u"readme.txt"_s}));
 
     // Zero days: no copies at all.
     DailyBackup off(0);
     Clock::setSource([] { return QDate(2026, 12, 13); });
-    QVERIFY(!off.beforeWrite(dir.filePath(u"sz.ini"_s)));
+    const DailyBackup::Preparation none = off.beforeWrite(dir.filePath(u"sz.ini"_s));
+    QVERIFY(!none.problem && !none.keepAtRename);
     QVERIFY(!QFileInfo::exists(QDir(backup).filePath(u"20261213"_s)));
 }
 
@@ -213,6 +256,117 @@ void TestBackup::namedAccountsBackUpInTheirOwnFolder()
     QVERIFY(!QFileInfo::exists(dir.filePath(u"backup"_s)));
     QVERIFY(!session.saveAccounts());
     QCOMPARE(fileBytes(dir.filePath(u"backup/20261212/user.ini"_s)), QByteArray("accounts"));
+}
+
+// The day's first save links the file it replaces and copies the other ledger files, so
+// the day's folder holds the whole ledger as it was that morning: after many saves of
+// every file, and after another program changed live files in place (before and after
+// their own first save).
+void TestBackup::dayFolderKeepsTheFirstStateOfEveryFile()
+{
+    QTemporaryDir dir;
+    Clock::setSource([] { return QDate(2026, 12, 12); });
+    const FourFiles files(dir);
+    const ino_t oldIncome = inodeOf(dir.filePath(u"sz.ini"_s));
+    const ino_t oldExpense = inodeOf(dir.filePath(u"zc.ini"_s));
+    Session session(dir.filePath(u"tallumo"_s));
+    session.account().nameField = u"user"_s;
+    QVERIFY(!session.loadLedger());
+    const QString day = dir.filePath(u"backup/20261212/"_s);
+    auto checkDay = [&] {
+        for (auto it = files.first.cbegin(); it != files.first.cend(); ++it)
+            QCOMPARE(fileBytes(day + it.key()), it.value());
+    };
+
+    QVERIFY(!session.store().table(Side::Income).appendRecord({u"20261212"_s, 5, u"K"_s, u"S"_s}));
+    QVERIFY(!session.saveRecords(Side::Income));
+    checkDay();
+    QCOMPARE(inodeOf(day + u"sz.ini"_s), oldIncome); // the replaced file itself, no copy
+    QVERIFY(inodeOf(day + u"zc.ini"_s) != oldExpense);
+
+    // Another program changes the live files in place: the day's folder does not follow.
+    editInPlace(dir.filePath(u"zc.ini"_s), "2026");
+    editInPlace(dir.filePath(u"sz.ini"_s), "1999");
+    checkDay();
+
+    for (int round = 0; round < 3; ++round) {
+        for (Side side : {Side::Income, Side::Expense}) {
+            QVERIFY(!session.store().table(side).appendRecord({u"20261212"_s, round, u"K"_s, u"S"_s}));
+            QVERIFY(!session.saveRecords(side));
+        }
+        session.store().categories(Side::Income).append(u"K%1"_s.arg(round));
+        QVERIFY(!session.saveCategories(Side::Income));
+        QVERIFY(!session.saveCategories(Side::Expense));
+    }
+    checkDay();
+    QCOMPARE(entries(day), QStringList(files.first.keys()));
+    QVERIFY(!session.takeBackupWarning());
+}
+
+void TestBackup::withoutLinksTheBytesAreCopied_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("another device") << EXDEV;
+    QTest::newRow("no links on FAT") << EPERM;
+    QTest::newRow("unsupported") << EOPNOTSUPP;
+}
+
+// A file system without hard links (FAT, exFAT) or a backup folder on another device: the
+// old bytes are copied instead, and the person is told nothing.
+void TestBackup::withoutLinksTheBytesAreCopied()
+{
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    Clock::setSource([] { return QDate(2026, 12, 12); });
+    const FourFiles files(dir);
+    int links = 0;
+    DailyBackup::setLinkFunction([&](const QByteArray&, const QByteArray&) {
+        ++links;
+        errno = error;
+        return -1;
+    });
+    Session session(dir.filePath(u"tallumo"_s));
+    session.account().nameField = u"user"_s;
+    QVERIFY(!session.loadLedger());
+    QVERIFY(!session.store().table(Side::Expense).appendRecord({u"20261212"_s, 5, u"K"_s, u"S"_s}));
+    QVERIFY(!session.saveRecords(Side::Expense));
+    QVERIFY(!session.saveRecords(Side::Expense));
+    DailyBackup::setLinkFunction({});
+    QCOMPARE(links, 1);
+    for (auto it = files.first.cbegin(); it != files.first.cend(); ++it)
+        QCOMPARE(fileBytes(dir.filePath(u"backup/20261212/"_s + it.key())), it.value());
+    QVERIFY(fileBytes(dir.filePath(u"zc.ini"_s)) != files.first[u"zc.ini"_s]);
+    QVERIFY(!session.takeBackupWarning());
+}
+
+// Neither a link nor a copy can be made: the save is done and reported as done all the
+// same, and the person is told that there is no backup.
+void TestBackup::linkAndCopyFailingNeverStopTheSave()
+{
+    QTemporaryDir dir;
+    Clock::setSource([] { return QDate(2026, 12, 12); });
+    writeFileBytes(dir.filePath(u"sz.ini"_s), "\r\n");
+    const QString dayFolder = dir.filePath(u"backup/20261212"_s);
+    // The link fails, and by then a file has taken the day folder's place, so the copy
+    // fails too.
+    DailyBackup::setLinkFunction([&](const QByteArray&, const QByteArray&) {
+        QDir(dayFolder).removeRecursively();
+        writeFileBytes(dayFolder, "in the way");
+        errno = EPERM;
+        return -1;
+    });
+    Session session(dir.filePath(u"tallumo"_s));
+    session.account().nameField = u"user"_s;
+    QVERIFY(!session.loadLedger());
+    QVERIFY(!session.store().table(Side::Income).appendRecord({u"d"_s, 1, u"K"_s, u"S"_s}));
+    const std::optional<QString> saved = session.saveRecords(Side::Income);
+    DailyBackup::setLinkFunction({});
+    QVERIFY(!saved);
+    QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), QByteArray("d\r\n1\r\nK\r\nS\r\n\r\n"));
+    const auto warning = session.takeBackupWarning();
+    QVERIFY(warning);
+    QVERIFY2(warning->contains(u"没有备份"_s), qPrintable(*warning));
+    QVERIFY2(warning->contains(QDir::toNativeSeparators(dayFolder)), qPrintable(*warning));
 }
 
 QTEST_GUILESS_MAIN(TestBackup)
