@@ -1,0 +1,255 @@
+#include "backup/backup_archive.h"
+
+#include "base/file_replace.h"
+#include "base/zip_memory.h"
+#include "ledger/installation_layout.h"
+#include "ledger/ledger_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <unzip.h>
+#include <zip.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace backup {
+
+namespace {
+
+const QString kNameFormat = u"yyyyMMdd-HHmmss"_s;
+
+// The installation's files relative to its program directory, in the layout's order.
+QStringList relativeFiles()
+{
+    const QString root = u"/installation"_s;
+    const QDir dir(root);
+    QStringList files;
+    for (const QString& path : installationFiles(root))
+        files.append(dir.relativeFilePath(path));
+    return files;
+}
+
+struct UnzipCloser
+{
+    void operator()(void* zip) const { unzClose(zip); }
+};
+
+} // namespace
+
+QString copyName(const QDateTime& when)
+{
+    return u"tallumo-"_s + when.toString(kNameFormat) + u".zip"_s;
+}
+
+std::optional<QDateTime> copyTime(const QString& name)
+{
+    static const QRegularExpression pattern(u"^tallumo-(\\d{8}-\\d{6})\\.zip$"_s);
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDateTime when = QDateTime::fromString(match.captured(1), kNameFormat);
+    if (!when.isValid())
+        return std::nullopt;
+    return when;
+}
+
+QString uploadName(const QString& name)
+{
+    return name + u".uploading"_s;
+}
+
+bool isUploadName(const QString& name)
+{
+    return name.endsWith(u".uploading"_s) && copyTime(name.chopped(10)).has_value();
+}
+
+Zip makeZip(const QString& programDir)
+{
+    Zip result;
+    const QDir dir(programDir);
+    std::vector<std::pair<QByteArray, QByteArray>> parts; // name in the zip, bytes
+    qsizetype total = 0;
+    for (const QString& relative : relativeFiles()) {
+        const QString path = dir.filePath(relative);
+        if (!QFileInfo(path).isFile())
+            continue;
+        const FileRead read = readWholeFile(path);
+        if (read.error) {
+            result.error = *read.error;
+            return result;
+        }
+        total += read.bytes.size();
+        parts.emplace_back(relative.toUtf8(), read.bytes);
+    }
+    ZipMemoryFile file(total / 3 + 64 * 1024);
+    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, file.functions());
+    const QString failed = u"备份文件无法生成（内存不足）。"_s;
+    if (!zip) {
+        result.error = failed;
+        return result;
+    }
+    zip_fileinfo info{};
+    const QDateTime now = QDateTime::currentDateTime();
+    info.tmz_date.tm_year = uInt(now.date().year());
+    info.tmz_date.tm_mon = uInt(now.date().month() - 1);
+    info.tmz_date.tm_mday = uInt(now.date().day());
+    info.tmz_date.tm_hour = uInt(now.time().hour());
+    info.tmz_date.tm_min = uInt(now.time().minute());
+    info.tmz_date.tm_sec = uInt(now.time().second());
+    bool ok = true;
+    for (const auto& [name, bytes] : parts) {
+        // Flag bit 11: the names are UTF-8.
+        ok = ok &&
+             zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                     1 << 11, 0) == ZIP_OK &&
+             zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size())) == ZIP_OK &&
+             zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    ok = zipClose(zip, nullptr) == ZIP_OK && ok && !file.failed();
+    if (!ok) {
+        result.error = failed;
+        return result;
+    }
+    result.bytes = file.takeWritten();
+    result.files = int(parts.size());
+    return result;
+}
+
+Contents readZip(const QByteArray& bytes)
+{
+    Contents contents;
+    const QString damaged = u"备份文件已损坏，无法使用。"_s;
+    ZipMemoryFile file(bytes);
+    const std::unique_ptr<void, UnzipCloser> zip(unzOpen2_64("", file.functions()));
+    if (!zip) {
+        contents.error = u"下载的文件不是有效的备份。"_s;
+        return contents;
+    }
+    const QStringList allowed = relativeFiles();
+    const QSet<QString> allowedSet(allowed.cbegin(), allowed.cend());
+    QSet<QString> seen;
+    for (int at = unzGoToFirstFile(zip.get()); at == UNZ_OK; at = unzGoToNextFile(zip.get())) {
+        unz_file_info64 info{};
+        char name[512];
+        if (unzGetCurrentFileInfo64(zip.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            contents.error = damaged;
+            return contents;
+        }
+        const QString path = QString::fromUtf8(name);
+        if (!allowedSet.contains(path) || seen.contains(path)) {
+            contents.error = u"备份中有不属于本程序数据的文件：%1"_s.arg(path);
+            return contents;
+        }
+        seen.insert(path);
+        if (info.uncompressed_size > ZPOS64_T(kMaxReadBytes) || unzOpenCurrentFile(zip.get()) != UNZ_OK) {
+            contents.error = damaged;
+            return contents;
+        }
+        QByteArray data;
+        data.reserve(qsizetype(info.uncompressed_size));
+        char buffer[65536];
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip.get(), buffer, sizeof buffer)) > 0) {
+            if (data.size() + n > kMaxReadBytes)
+                break;
+            data.append(buffer, n);
+        }
+        // Closing after the last byte checks the entry's CRC.
+        const bool whole = unzCloseCurrentFile(zip.get()) == UNZ_OK;
+        if (n != 0 || !whole || ZPOS64_T(data.size()) != info.uncompressed_size) {
+            contents.error = damaged;
+            return contents;
+        }
+        contents.entries.push_back({path, data});
+    }
+    if (contents.entries.empty()) {
+        contents.error = u"下载的文件不是有效的备份。"_s;
+        return contents;
+    }
+
+    // Every ledger directory must load as the program would load it.
+    QTemporaryDir staging;
+    if (!staging.isValid()) {
+        contents.error = u"无法创建临时文件夹来检查备份。"_s;
+        return contents;
+    }
+    const QDir root(staging.path());
+    for (const Entry& entry : contents.entries) {
+        const QString path = root.filePath(entry.path);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || writeFully(out, entry.bytes)) {
+            contents.error = u"无法写入临时文件来检查备份。"_s;
+            return contents;
+        }
+    }
+    const QString incomeName = ledgerFileName(recordFileOf(Side::Income));
+    const QString expenseName = ledgerFileName(recordFileOf(Side::Expense));
+    for (const QString& ledgerDir : layout::ledgerDirectories(staging.path())) {
+        if (!QFileInfo::exists(QDir(ledgerDir).filePath(incomeName)) &&
+            !QFileInfo::exists(QDir(ledgerDir).filePath(expenseName)))
+            continue;
+        const LoadOutcome loaded = loadLedger(ledgerDir);
+        if (loaded.error) {
+            contents.error = u"备份中的账本无法读取：%1"_s.arg(*loaded.error);
+            return contents;
+        }
+        ++contents.ledgers;
+        contents.incomeRecords += loaded.store.table(Side::Income).count();
+        contents.expenseRecords += loaded.store.table(Side::Expense).count();
+    }
+    return contents;
+}
+
+QString describe(const Contents& contents)
+{
+    return u"%1 个账本，收入记录 %2 条，支出记录 %3 条"_s.arg(contents.ledgers)
+        .arg(contents.incomeRecords)
+        .arg(contents.expenseRecords);
+}
+
+RestoreOutcome restore(const QString& programDir, const Contents& contents, const QDateTime& now)
+{
+    RestoreOutcome outcome;
+    if (contents.error || contents.entries.empty()) {
+        outcome.error = contents.error.value_or(u"下载的文件不是有效的备份。"_s);
+        return outcome;
+    }
+    const QDir dir(programDir);
+    const Zip current = makeZip(programDir);
+    if (current.error) {
+        outcome.error = u"无法先保存现有数据的副本，未恢复：%1"_s.arg(*current.error);
+        return outcome;
+    }
+    outcome.localCopy = dir.filePath(u"backup/before-restore-"_s + now.toString(kNameFormat) + u".zip"_s);
+    if (const auto error = replaceFile(outcome.localCopy, current.bytes)) {
+        outcome.error = u"无法先保存现有数据的副本，未恢复：%1"_s.arg(*error);
+        return outcome;
+    }
+    QSet<QString> restored;
+    for (const Entry& entry : contents.entries) {
+        if (const auto error = replaceFile(dir.filePath(entry.path), entry.bytes)) {
+            outcome.error = u"恢复中断：%1。恢复前的数据在 %2"_s.arg(*error, outcome.localCopy);
+            return outcome;
+        }
+        restored.insert(entry.path);
+    }
+    for (const QString& relative : relativeFiles()) {
+        const QString path = dir.filePath(relative);
+        if (!restored.contains(relative) && QFileInfo(path).isFile() && !QFile::remove(path)) {
+            outcome.error = u"恢复中断：无法删除 %1。恢复前的数据在 %2"_s.arg(path, outcome.localCopy);
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+} // namespace backup
