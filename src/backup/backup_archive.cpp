@@ -12,10 +12,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <libdeflate.h>
 #include <unzip.h>
 #include <zip.h>
 
-#include <map>
+#include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -70,27 +72,76 @@ bool isUploadName(const QString& name)
     return name.endsWith(u".uploading"_s) && copyTime(name.chopped(10)).has_value();
 }
 
+namespace {
+
+// One file of the zip, deflated raw (fastest level) with its CRC.
+struct Part
+{
+    QByteArray name;
+    QByteArray deflated;
+    qint64 size = 0;
+    uLong crc = 0;
+    bool ok = false;
+};
+
+void deflatePart(Part& part, const QByteArray& bytes)
+{
+    part.size = bytes.size();
+    part.crc = libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
+    if (!compressor)
+        return;
+    part.deflated.resize(qsizetype(libdeflate_deflate_compress_bound(compressor.get(), size_t(bytes.size()))));
+    const size_t written = libdeflate_deflate_compress(compressor.get(), bytes.constData(), size_t(bytes.size()),
+                                                       part.deflated.data(), size_t(part.deflated.size()));
+    part.deflated.resize(qsizetype(written));
+    part.ok = written > 0 || bytes.isEmpty();
+}
+
+} // namespace
+
 Zip makeZip(const QString& programDir)
 {
     Zip result;
     const QDir dir(programDir);
-    std::vector<std::pair<QByteArray, QByteArray>> parts; // name in the zip, bytes
-    qsizetype total = 0;
+    std::vector<Part> parts;
+    std::vector<QByteArray> contents;
     for (const QString& relative : relativeFiles()) {
         const QString path = dir.filePath(relative);
         if (!QFileInfo(path).isFile())
             continue;
-        const FileRead read = readWholeFile(path);
+        FileRead read = readWholeFile(path);
         if (read.error) {
             result.error = *read.error;
             return result;
         }
-        total += read.bytes.size();
-        parts.emplace_back(relative.toUtf8(), read.bytes);
+        parts.push_back({relative.toUtf8(), {}, 0, 0, false});
+        contents.push_back(std::move(read.bytes));
     }
-    ZipMemoryFile file(total / 3 + 64 * 1024);
-    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, file.functions());
+    // The biggest file (the larger record file, as a rule) is deflated on a thread of its
+    // own while this one deflates the rest.
+    size_t biggest = 0;
+    for (size_t k = 0; k < contents.size(); ++k) {
+        if (contents[k].size() > contents[biggest].size())
+            biggest = k;
+    }
+    std::thread worker;
+    if (!parts.empty())
+        worker = std::thread([&] { deflatePart(parts[biggest], contents[biggest]); });
+    qsizetype total = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k != biggest)
+            deflatePart(parts[k], contents[k]);
+    }
+    if (worker.joinable())
+        worker.join();
+    for (const Part& part : parts)
+        total += part.deflated.size() + part.name.size() + 128;
+
     const QString failed = u"备份文件无法生成（内存不足）。"_s;
+    ZipMemoryFile file(total + 1024);
+    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, file.functions());
     if (!zip) {
         result.error = failed;
         return result;
@@ -104,14 +155,15 @@ Zip makeZip(const QString& programDir)
     info.tmz_date.tm_min = uInt(now.time().minute());
     info.tmz_date.tm_sec = uInt(now.time().second());
     bool ok = true;
-    for (const auto& [name, bytes] : parts) {
-        // Flag bit 11: the names are UTF-8.
-        ok = ok &&
-             zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                     Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
-                                     1 << 11, 0) == ZIP_OK &&
-             zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size())) == ZIP_OK &&
-             zipCloseFileInZip(zip) == ZIP_OK;
+    for (const Part& part : parts) {
+        // Stored raw: the bytes were deflated above. Flag bit 11: the names are UTF-8.
+        const int zip64 = part.size >= 0xFFFFFFFFLL ? 1 : 0;
+        ok = ok && part.ok &&
+             zipOpenNewFileInZip4_64(zip, part.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_BEST_SPEED, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                     1 << 11, zip64) == ZIP_OK &&
+             zipWriteInFileInZip(zip, part.deflated.constData(), unsigned(part.deflated.size())) == ZIP_OK &&
+             zipCloseFileInZipRaw64(zip, ZPOS64_T(part.size), part.crc) == ZIP_OK;
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok && !file.failed();
     if (!ok) {
