@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -235,8 +236,8 @@ QUrl DavClient::fileUrl(const QString& name) const
     return url;
 }
 
-void DavClient::send(const QByteArray& method, const QUrl& url, const QByteArray& body,
-                     const QList<QPair<QByteArray, QByteArray>>& headers, const Done& done)
+QNetworkReply* DavClient::send(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                               const QList<QPair<QByteArray, QByteArray>>& headers, const Done& done)
 {
     QNetworkRequest req = request(url);
     for (const auto& [name, value] : headers)
@@ -246,6 +247,7 @@ void DavClient::send(const QByteArray& method, const QUrl& url, const QByteArray
         reply->deleteLater();
         done(reply);
     });
+    return reply;
 }
 
 bool DavClient::start(DavResult& failure)
@@ -393,47 +395,56 @@ void DavClient::upload(const QByteArray& zip, const QString& name)
     listFolder(true, [this, zip, name](const QList<DavFile>&) {
         Q_EMIT progress(u"正在上传 %1（%2）…"_s.arg(name, davSizeText(zip.size())));
         const QUrl temporary = fileUrl(backup::uploadName(name));
-        send("PUT", temporary, zip, {{"Content-Type", "application/zip"}},
-             [this, zip, name, temporary](QNetworkReply* put) {
-                 const int status = statusOf(put);
-                 if (put->error() != QNetworkReply::NoError || (status != 201 && status != 204 && status != 200)) {
-                     const QString message = failureOf(put, u"上传"_s);
-                     // The half copy under the temporary name goes, where the server still answers.
-                     send("DELETE", temporary, {}, {}, [this, message](QNetworkReply*) { fail(message); });
-                     return;
-                 }
-                 Q_EMIT progress(u"正在确认上传…"_s);
-                 const QByteArray destination = fileUrl(name).toEncoded();
-                 send("MOVE", temporary, {}, {{"Destination", destination}, {"Overwrite", "F"}},
-                      [this, zip, name, temporary](QNetworkReply* moved) {
-                          const int moveStatus = statusOf(moved);
-                          if (moveStatus != 201 && moveStatus != 204) {
-                              const QString message = failureOf(moved, u"上传后改名"_s);
-                              send("DELETE", temporary, {}, {}, [this, message](QNetworkReply*) { fail(message); });
-                              return;
-                          }
-                          listFolder(false, [this, zip, name](const QList<DavFile>& files) {
-                              const auto found = std::find_if(files.cbegin(), files.cend(),
-                                                              [&](const DavFile& file) { return file.name == name; });
-                              if (found == files.cend() || found->size != zip.size()) {
-                                  fail(u"上传后核对失败：服务器上的 %1 大小不对（应为 %2 字节）。"_s.arg(name).arg(
-                                      zip.size()));
+        // How much of the copy went out, so that a connection lost on the way is told as such.
+        auto sent = std::make_shared<qint64>(0);
+        QNetworkReply* reply =
+            send("PUT", temporary, zip, {{"Content-Type", "application/zip"}},
+                 [this, zip, name, temporary, sent](QNetworkReply* put) {
+                     const int status = statusOf(put);
+                     if (put->error() != QNetworkReply::NoError || (status != 201 && status != 204 && status != 200)) {
+                         QString message = failureOf(put, u"上传"_s);
+                         if (status == 0 && *sent > 0)
+                             message = u"上传失败：上传中连接断开（已发送 %1，共 %2），这份备份没有完成。"_s.arg(
+                                 davSizeText(*sent), davSizeText(zip.size()));
+                         // The half copy under the temporary name goes, where the server still answers.
+                         send("DELETE", temporary, {}, {}, [this, message](QNetworkReply*) { fail(message); });
+                         return;
+                     }
+                     Q_EMIT progress(u"正在确认上传…"_s);
+                     const QByteArray destination = fileUrl(name).toEncoded();
+                     send("MOVE", temporary, {}, {{"Destination", destination}, {"Overwrite", "F"}},
+                          [this, zip, name, temporary](QNetworkReply* moved) {
+                              const int moveStatus = statusOf(moved);
+                              if (moveStatus != 201 && moveStatus != 204) {
+                                  const QString message = failureOf(moved, u"上传后改名"_s);
+                                  send("DELETE", temporary, {}, {}, [this, message](QNetworkReply*) { fail(message); });
                                   return;
                               }
-                              DavResult result;
-                              result.ok = true;
-                              result.name = name;
-                              result.size = zip.size();
-                              QList<DavFile> copies = ownCopies(files);
-                              // Our own half uploads that an earlier failure left behind.
-                              for (const DavFile& file : files) {
-                                  if (backup::isUploadName(file.name) && file.name != backup::uploadName(name))
-                                      copies.append(file);
-                              }
-                              rotate(copies, result);
+                              listFolder(false, [this, zip, name](const QList<DavFile>& files) {
+                                  const auto found =
+                                      std::find_if(files.cbegin(), files.cend(),
+                                                   [&](const DavFile& file) { return file.name == name; });
+                                  if (found == files.cend() || found->size != zip.size()) {
+                                      fail(u"上传后核对失败：服务器上的 %1 大小不对（应为 %2 字节）。"_s.arg(name).arg(
+                                          zip.size()));
+                                      return;
+                                  }
+                                  DavResult result;
+                                  result.ok = true;
+                                  result.name = name;
+                                  result.size = zip.size();
+                                  QList<DavFile> copies = ownCopies(files);
+                                  // Our own half uploads that an earlier failure left behind.
+                                  for (const DavFile& file : files) {
+                                      if (backup::isUploadName(file.name) && file.name != backup::uploadName(name))
+                                          copies.append(file);
+                                  }
+                                  rotate(copies, result);
+                              });
                           });
-                      });
-             });
+                 });
+        connect(reply, &QNetworkReply::uploadProgress, this,
+                [sent](qint64 bytes, qint64) { *sent = std::max(*sent, bytes); });
     });
 }
 

@@ -88,8 +88,8 @@ Q_SIGNALS:
 private:
     using Done = std::function<void(QNetworkReply* reply)>;
     // Sends one request; done runs with the reply after it ended (reply is deleted after).
-    void send(const QByteArray& method, const QUrl& url, const QByteArray& body,
-              const QList<QPair<QByteArray, QByteArray>>& headers, const Done& done);
+    QNetworkReply* send(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                        const QList<QPair<QByteArray, QByteArray>>& headers, const Done& done);
     QNetworkRequest request(const QUrl& url) const;
     QUrl folderUrl() const;
     QUrl fileUrl(const QString& name) const;

@@ -5,12 +5,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -107,15 +109,36 @@ public:
             .arg(m_port);
     }
 
-    // Stops the server at once, as a crash would, with its connections open: the system
-    // cuts them.
-    void pause() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    // pause() freezes the server (it answers nothing, as a hung one); stop() ends it at
+    // once, as a crash would, with its connections open: the system cuts them.
+    void pause()
+    {
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+        // The signal is delivered on its own time: wait until the server stands.
+        QElapsedTimer waited;
+        waited.start();
+        while (!state().contains("(stopped)") && waited.elapsed() < 5000)
+            QThread::msleep(5);
+    }
+    void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.kill();
         m_process.waitForFinished(10000);
+    }
+    // The server's line "State:" of /proc.
+    QByteArray state()
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("State:"))
+                return line;
+        }
+        return {};
     }
     QByteArray output() { return m_process.readAll(); }
 

@@ -248,6 +248,15 @@ private Q_SLOTS:
         result = run(client, [&] { client.testConnection(); });
         QVERIFY2(result.message.contains(u"服务器拒绝连接"_s), qPrintable(result.message));
 
+        // A server that answers nothing.
+        DavConfig hurried = configFor(server);
+        hurried.timeoutMs = 1000;
+        client.setConfig(hurried);
+        server.pause();
+        result = run(client, [&] { client.testConnection(); });
+        server.resume();
+        QVERIFY2(result.message.contains(u"超时"_s), qPrintable(result.message));
+
         // A folder under a missing parent cannot be made.
         DavConfig deep = configFor(server);
         deep.folder = u"a/b"_s;
@@ -278,7 +287,7 @@ private Q_SLOTS:
         result = run(client, [&] { client.upload(big, cut); });
         QObject::disconnect(connection);
         QVERIFY(!result.ok);
-        QVERIFY2(result.message.contains(u"上传失败"_s), qPrintable(result.message));
+        QVERIFY2(result.message.contains(u"上传失败：上传中连接断开"_s), qPrintable(result.message));
         QVERIFY(!QFile::exists(served.path() + u"/tallumo/"_s + cut));
     }
 
@@ -295,6 +304,7 @@ private Q_SLOTS:
         const QString name = backup::copyName(QDateTime(QDate(2026, 1, 3), QTime(1, 1, 1)));
         DavResult result = run(client, [&] { client.upload(big, name); });
         QVERIFY(!result.ok);
+        qInfo("full disk: %s", qPrintable(result.message));
         QVERIFY2(result.message.startsWith(u"上传失败"_s), qPrintable(result.message));
         // The server holds no copy under a final name, nor the half upload.
         result = run(client, [&] { client.listCopies(); });

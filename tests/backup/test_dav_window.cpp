@@ -102,6 +102,7 @@ private Q_SLOTS:
         const QByteArray conf = fileBytes(dir.filePath(u"tallumo.conf"_s));
         QVERIFY(conf.startsWith("; kept as written\n[anonymous]\npassword=mirabolt\n"));
         QVERIFY(!conf.contains(DavServer::kPass));
+        QCOMPARE(conf.count("[webdav]"), 1);
         QVERIFY(loadDavSettings(dir.path()).lastOk);
 
         if (qEnvironmentVariableIsSet("TALLUMO_TEST_KEYRING")) {
