@@ -286,18 +286,61 @@ RestoreOutcome restore(const QString& programDir, const Contents& contents, cons
         outcome.error = u"无法先保存现有数据的副本，未恢复：%1"_s.arg(*error);
         return outcome;
     }
-    QSet<QString> restored;
+    // Every file to be written or removed is checked first, and what each holds now is
+    // kept: a failure half way puts back the files already changed.
+    QSet<QString> inCopy;
     for (const Entry& entry : contents.entries) {
-        if (const auto error = replaceFile(dir.filePath(entry.path), entry.bytes)) {
-            outcome.error = u"恢复中断：%1。恢复前的数据在 %2"_s.arg(*error, outcome.localCopy);
+        inCopy.insert(entry.path);
+        if (const auto problem = unwritableFileProblem(dir.filePath(entry.path))) {
+            outcome.error = u"没有恢复：%1"_s.arg(*problem);
             return outcome;
         }
-        restored.insert(entry.path);
+    }
+    struct Before
+    {
+        QString path;
+        bool existed;
+        QByteArray bytes;
+    };
+    std::vector<Before> changed;
+    const auto rollBack = [&] {
+        for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+            if (it->existed)
+                replaceFile(it->path, it->bytes);
+            else
+                QFile::remove(it->path);
+        }
+    };
+    const auto keep = [&](const QString& path) -> bool {
+        const FileRead read = readWholeFile(path);
+        if (read.error)
+            return false;
+        changed.push_back({path, QFileInfo(path).isFile(), read.bytes});
+        return true;
+    };
+    for (const Entry& entry : contents.entries) {
+        const QString path = dir.filePath(entry.path);
+        if (!keep(path)) {
+            rollBack();
+            outcome.error = u"没有恢复：无法读取 %1"_s.arg(path);
+            return outcome;
+        }
+        if (const auto error = replaceFile(path, entry.bytes)) {
+            changed.pop_back();
+            rollBack();
+            outcome.error = u"没有恢复：%1"_s.arg(*error);
+            return outcome;
+        }
     }
     for (const QString& relative : relativeFiles()) {
         const QString path = dir.filePath(relative);
-        if (!restored.contains(relative) && QFileInfo(path).isFile() && !QFile::remove(path)) {
-            outcome.error = u"恢复中断：无法删除 %1。恢复前的数据在 %2"_s.arg(path, outcome.localCopy);
+        if (inCopy.contains(relative) || !QFileInfo(path).isFile())
+            continue;
+        if (!keep(path) || !QFile::remove(path)) {
+            if (!changed.empty() && changed.back().path == path && QFileInfo(path).isFile())
+                changed.pop_back();
+            rollBack();
+            outcome.error = u"没有恢复：无法删除 %1"_s.arg(path);
             return outcome;
         }
     }

@@ -60,7 +60,8 @@ struct RestoreOutcome
 // Replaces the installation's data with the copy's: first the data as it is now is zipped
 // to backup/before-restore-yyyyMMdd-HHmmss.zip, then every file of the copy goes through
 // the file replacer, and the installation's files that the copy does not hold are
-// removed. Nothing is changed when the copy does not read whole or the local copy fails.
+// removed. Nothing is changed when the copy does not read whole, a file may not be
+// written or the local copy fails; a failure half way puts back the files already changed.
 RestoreOutcome restore(const QString& programDir, const Contents& contents, const QDateTime& now);
 
 } // namespace backup

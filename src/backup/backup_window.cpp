@@ -129,7 +129,12 @@ QPushButton:disabled { color: #9aa89a; }
     connect(m_client, &DavClient::progress, this, [this](const QString& text) { say(text); });
 }
 
-BackupWindow::~BackupWindow() = default;
+BackupWindow::~BackupWindow()
+{
+    // The zip's thread holds the folder's name: it ends before the window goes.
+    if (m_worker)
+        m_worker->wait();
+}
 
 void BackupWindow::giveHandCursor(const QCursor& hand)
 {
@@ -298,6 +303,7 @@ void BackupWindow::backupNow(bool automatic)
                 m_zipping = false;
                 uploadZip(*zip, backup::copyName(QDateTime::currentDateTime()), automatic);
             });
+            m_worker = worker;
             worker->start();
         },
         automatic);

@@ -5,6 +5,9 @@
 #include "backup/dav_settings.h"
 #include "ui/skinned_window.h"
 
+#include <QPointer>
+#include <QThread>
+
 #include <functional>
 #include <optional>
 
@@ -82,6 +85,7 @@ private:
     DavClient* m_client;
     DavKeyring* m_keyring;
     bool m_zipping = false;
+    QPointer<QThread> m_worker; // making the zip
     bool m_keyringAvailable = true;
     bool m_passwordAsked = false; // the keyring was asked once this run
     QLineEdit* m_url;

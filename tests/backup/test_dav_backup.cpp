@@ -162,6 +162,27 @@ private Q_SLOTS:
             QVERIFY(backup::readZip(bad).error);
     }
 
+    // A restore that cannot write every file changes none.
+    void restoreRefused()
+    {
+        QTemporaryDir from;
+        makeInstallation(QDir(from.path()), 4);
+        const backup::Contents contents = backup::readZip(backup::makeZip(from.path()).bytes);
+        QTemporaryDir home;
+        const QDir dir(home.path());
+        makeInstallation(dir, 5);
+        const QString locked = dir.filePath(u"user/user2/zc.ini"_s);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        const QByteArray before = backup::makeZip(dir.path()).bytes;
+        const backup::RestoreOutcome outcome = backup::restore(dir.path(), contents, QDateTime::currentDateTime());
+        QVERIFY(outcome.error);
+        const backup::Contents after = backup::readZip(backup::makeZip(dir.path()).bytes);
+        const backup::Contents expected = backup::readZip(before);
+        QCOMPARE(after.entries.size(), expected.entries.size());
+        for (size_t k = 0; k < after.entries.size(); ++k)
+            QCOMPARE(after.entries[k].bytes, expected.entries[k].bytes);
+    }
+
     // Backup, listing, rotation to the newest 30 of our names with foreign files left
     // alone, and a restore that gives back every file byte for byte.
     void backupRotateRestore()
