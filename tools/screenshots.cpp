@@ -4,6 +4,7 @@
 #include "accounts/account_editor_window.h"
 #include "accounts/login_screen.h"
 #include "app/program.h"
+#include "backup/backup_window.h"
 #include "base/clock.h"
 #include "budget/budget_window.h"
 #include "categories/category_editor_window.h"
@@ -385,6 +386,22 @@ int main(int argc, char* argv[])
     QTest::mouseClick(child<QWidget>(budget, u"BudgetViewSwitch"_s), Qt::LeftButton);
     shoot(budget, u"budget_year"_s);
     QTest::mouseClick(child<QWidget>(budget, u"BudgetViewSwitch"_s), Qt::LeftButton);
+
+    // The cloud backup, opened by the main window's 云备份 button; then a server on the
+    // local network over plain http, and the main window's mark of a failed daily backup.
+    QTest::mouseClick(child<QWidget>(main, u"BackupButton"_s), Qt::LeftButton);
+    BackupWindow* cloud = program.backupWindow();
+    child<QLineEdit>(cloud, u"DavUser"_s)->setText(u"zhangsan@example.com"_s);
+    child<QLineEdit>(cloud, u"DavPassword"_s)->setText(u"abcd1234efgh"_s);
+    shoot(cloud, u"backup"_s);
+    child<QLineEdit>(cloud, u"DavUrl"_s)->setText(u"http://192.168.1.20:8080/dav/"_s);
+    shoot(cloud, u"backup_plain"_s);
+    child<QLineEdit>(cloud, u"DavUrl"_s)->setText(u"https://dav.jianguoyun.com/dav/"_s);
+    cloud->hide();
+    main->showBackupProblem(u"上传失败：云端空间已满（507）。"_s);
+    main->showInFront();
+    shoot(main, u"main_backup_mark"_s);
+    main->showBackupProblem(QString());
 
     // The expense screen's line after an add under budget, then one over it.
     QTest::mouseClick(child<QWidget>(main, u"Label3"_s), Qt::LeftButton);

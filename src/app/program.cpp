@@ -2,6 +2,7 @@
 
 #include "accounts/account_editor_window.h"
 #include "accounts/login_screen.h"
+#include "backup/backup_window.h"
 #include "base/clock.h"
 #include "budget/budget_window.h"
 #include "categories/category_editor_window.h"
@@ -14,6 +15,7 @@
 #include "reports/summary.h"
 #include "session/installation.h"
 #include "session/session.h"
+#include "session/settings.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 #include "shell/mini_window.h"
@@ -26,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QShortcut>
 #include <QTimer>
@@ -38,6 +41,8 @@ namespace {
 // The work that waits for the main window's first paint is done this many milliseconds
 // after the window opened at the latest, also when the window is never painted.
 constexpr int kAfterFirstPaintLatest = 2000;
+// How long the end waits for the day's cloud backup at most.
+constexpr int kEndBackupWait = 120000;
 // How long a second start waits for the running copy to come to the front before it
 // says that the program runs and ends.
 constexpr int kComeForwardWait = 5000;
@@ -113,6 +118,7 @@ MainWindow* Program::mainWindow()
         connect(m_main.get(), &MainWindow::importClicked, this, [this] { openImport(); });
         connect(m_main.get(), &MainWindow::fileDropped, this, [this](const QString& path) { openImport(path); });
         connect(m_main.get(), &MainWindow::budgetClicked, this, &Program::openBudget);
+        connect(m_main.get(), &MainWindow::backupClicked, this, &Program::openBackup);
         addBudgetShortcut(m_main.get());
     }
     return m_main.get();
@@ -502,6 +508,68 @@ void Program::openBudget()
     budget->moveTwips(left, main->topTwips());
 }
 
+BackupWindow* Program::backupWindow()
+{
+    if (!m_backup) {
+        const QString dir = m_session.programDir();
+        m_backup = std::make_unique<BackupWindow>(
+            dir, loadDavSettings(dir), [dir](const DavSettings& settings) { return saveDavSettings(dir, settings); },
+            [this]() -> std::optional<QString> {
+                if (!m_session.hasUnsavedChanges())
+                    return std::nullopt;
+                const QStringList lost = m_session.saveUnsavedChanges();
+                if (lost.isEmpty())
+                    return std::nullopt;
+                return lost.join(u'、');
+            },
+            m_images);
+        m_backup->giveHandCursor(m_images.handCursor());
+        watchClosing(m_backup.get());
+        placeBesideMain(m_backup.get());
+        connect(m_backup.get(), &BackupWindow::backupEnded, this,
+                [this](bool ok, bool automatic, const QString& message) {
+                    if (ok)
+                        mainWindow()->showBackupProblem(QString());
+                    else if (automatic)
+                        mainWindow()->showBackupProblem(message);
+                });
+        // The ledger in memory is not the one on disk any more: the run ends without
+        // saving anything over the restored data.
+        connect(m_backup.get(), &BackupWindow::restored, this, [this](const QString& message) {
+            showMessage(message, m_backup.get());
+            m_ending = true;
+            end();
+        });
+    }
+    return m_backup.get();
+}
+
+void Program::openBackup()
+{
+    BackupWindow* window = backupWindow();
+    MainWindow* main = mainWindow();
+    const double left = main->centrePairWith(window->widthTwips());
+    window->showInFront();
+    window->moveTwips(left, main->topTwips());
+}
+
+void Program::dailyBackup(bool atEnd)
+{
+    if (!m_backup && !loadDavSettings(m_session.programDir()).autoBackup)
+        return;
+    BackupWindow* window = backupWindow();
+    window->backupIfDue(QDate::currentDate());
+    if (!atEnd || !window->busy())
+        return;
+    // The last chance of the day: the windows are gone, the backup finishes, then the end.
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        shown->hide();
+    QEventLoop wait;
+    connect(window, &BackupWindow::backupEnded, &wait, &QEventLoop::quit);
+    QTimer::singleShot(kEndBackupWait, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
 void Program::addBudgetShortcut(QWidget* window)
 {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), window);
@@ -655,6 +723,9 @@ std::optional<QString> Program::warnAboutBackups(std::optional<QString> saveResu
 {
     if (auto warning = m_session.takeBackupWarning())
         showMessage(*warning);
+    // The daily cloud backup starts after the save has returned, never delaying it.
+    if (!saveResult)
+        QTimer::singleShot(0, this, [this] { dailyBackup(false); });
     return saveResult;
 }
 
@@ -708,6 +779,8 @@ bool Program::eventFilter(QObject* watched, QEvent* event)
 
 void Program::end()
 {
+    if (!m_ending)
+        dailyBackup(true);
     m_ending = true;
     if (m_main)
         m_main->close();

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AccountEditorWindow;
+class BackupWindow;
 class BudgetWindow;
 class CategoryEditorWindow;
 class EntryScreen;
@@ -107,6 +108,10 @@ public:
     BudgetWindow* budgetWindow();
     // Opens the budgets beside the main window, the pair centred.
     void openBudget();
+    // beifen, the cloud backup, created on first use (or hidden, by the daily backup).
+    BackupWindow* backupWindow();
+    // Opens the cloud backup beside the main window, the pair centred.
+    void openBackup();
 
     // Shows the main window; its first showing runs its opening steps, which load
     // the ledger of the current account.
@@ -163,6 +168,9 @@ private:
     // screen says what is left of its category's budget for its month.
     void expenseStored(int position);
     void showBudgetLine();
+    // After a save, and at the end: the daily cloud backup when it is on and none
+    // succeeded today. atEnd waits for it (the windows hidden), at most kEndBackupWait.
+    void dailyBackup(bool atEnd);
 
     Session& m_session;
     ImageStore m_images;
@@ -181,6 +189,7 @@ private:
     QPointer<MonthCurveWindow> m_curve;
     std::unique_ptr<ImportWindow> m_import;
     std::unique_ptr<BudgetWindow> m_budget;
+    std::unique_ptr<BackupWindow> m_backup;
     // The expense screen's line under its fields about the budget left, and the record
     // it speaks of (-1: none stored since the last commit).
     QLabel* m_budgetLine = nullptr;

@@ -65,6 +65,18 @@ MainWindow::MainWindow(const ImageStore& images) : SkinnedWindow(u"main"_s, 4140
                                       images.designSource(DesignPicture::BudgetButtonPressed), 2580, 525, 540, 240);
     m_budgetButton->setToolTip(u"每月各类支出的预算（Ctrl+B）"_s);
     connect(m_budgetButton, &PictureButton::clicked, this, &MainWindow::budgetClicked);
+    // The cloud backup: beside 预算, under the mini button, in the same free space.
+    m_backupButton = new PictureButton(u"BackupButton"_s, this);
+    m_backupButton->setPictures(images.designSource(DesignPicture::BackupButton),
+                                images.designSource(DesignPicture::BackupButtonPressed));
+    m_backupButton->setToolTip(u"把全部数据备份到坚果云等 WebDAV 网盘，或从云端恢复"_s);
+    placeTwips(m_backupButton, 3180, 525, 660, 240);
+    connect(m_backupButton, &PictureButton::clicked, this, &MainWindow::backupClicked);
+    m_backupMark = new QLabel(this);
+    m_backupMark->setObjectName(u"BackupMark"_s);
+    m_backupMark->setStyleSheet(u"background: #d0342c; border: 1px solid white; border-radius: 4px;"_s);
+    placeTwips(m_backupMark, 3735, 465, 135, 135);
+    m_backupMark->hide();
 
     m_summary = new TightLabel(u"Label1"_s, this, 13);
     m_summary->setStyleSheet(u"color: #1f4a2a; font-size: 11px;"_s);
@@ -88,6 +100,13 @@ void MainWindow::giveHandCursors(const QCursor& hand)
     m_miniButton->setCursor(hand);
     m_importButton->setCursor(hand);
     m_budgetButton->setCursor(hand);
+    m_backupButton->setCursor(hand);
+}
+
+void MainWindow::showBackupProblem(const QString& reason)
+{
+    m_backupMark->setToolTip(u"自动云备份没有成功：%1"_s.arg(reason));
+    m_backupMark->setVisible(!reason.isEmpty());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -5,6 +5,7 @@
 class ClickLabel;
 class ImageStore;
 class PictureButton;
+class QLabel;
 class TightLabel;
 
 // main: the hub. Shows the summary of totals and opens every screen from its click
@@ -19,6 +20,10 @@ public:
     void giveHandCursors(const QCursor& hand);
     // Label1: the summary text.
     void showSummary(const QString& text);
+
+    // BackupMark: a small red mark on the 云备份 button while the automatic backups fail;
+    // the tip tells the last reason. An empty reason takes it away.
+    void showBackupProblem(const QString& reason);
 
     // Places the main window and a screen of the given width so that the pair is
     // centred across the screen; returns the Left, in twips, for the screen beside it.
@@ -38,6 +43,8 @@ Q_SIGNALS:
     void fileDropped(const QString& path);
     // The 预算 button: open the budgets.
     void budgetClicked();
+    // The 云备份 button: open the cloud backup.
+    void backupClicked();
     // Once, after the first paint of the window and all its controls: the summary is
     // on the screen.
     void firstPainted();
@@ -53,5 +60,7 @@ private:
     PictureButton* m_miniButton;
     PictureButton* m_importButton;
     PictureButton* m_budgetButton;
+    PictureButton* m_backupButton;
+    QLabel* m_backupMark;
     TightLabel* m_summary;
 };

@@ -25,6 +25,7 @@ enum class Backdrop {
     Finder,         // chazhao, 520 x 360 px
     Import,         // daoru, 760 x 480 px
     Budget,         // yusuan, 600 x 380 px
+    Backup,         // beifen, 520 x 360 px
 };
 
 // The numbered pictures of the store (Picture1 ... Picture32) that the windows show, by
@@ -78,6 +79,8 @@ enum class DesignPicture {
     ChartButtonPressed,  // 70 x 16 px
     BudgetButton,        // 36 x 16 px: 预算 (main window), and its pressed twin
     BudgetButtonPressed,
+    BackupButton, // 44 x 16 px: 云备份 (main window), and its pressed twin
+    BackupButtonPressed,
     // The help window's button to the page of what the program adds, with its pressed twin.
     HelpMoreButton,        // 72 x 16 px: 新增功能
     HelpMoreButtonPressed, // 72 x 16 px

@@ -952,6 +952,19 @@ void drawBudget(QPainter& p)
     paintTaggedFrame(p, s, QRectF(20, 344, 560, 30), QRectF(25, 350, 30, 18), u"状态"_s);
 }
 
+// The cloud backup: the four settings rows, the copies' list, the status frame.
+void drawBackup(QPainter& p)
+{
+    const Scheme& s = kGreen;
+    paintWindow(p, QSizeF(520, 360), s);
+    paintTitle(p, s, u"云备份"_s, 17, u"把全部数据备份到坚果云等 WebDAV 网盘"_s);
+    paintSeparator(p, 18, 502, 43, s.line);
+    for (const qreal top : {52.0, 80.0, 108.0, 136.0})
+        paintRow(p, QRectF(20, top, 480, 30), s);
+    paintPanel(p, QRectF(20, 202, 480, 120), s.line, 200);
+    paintTaggedFrame(p, s, QRectF(20, 324, 480, 30), QRectF(25, 330, 30, 18), u"状态"_s);
+}
+
 // ---------------------------------------------------------------------------------------
 // The close arrow and the hand cursor
 // ---------------------------------------------------------------------------------------
@@ -1135,6 +1148,9 @@ QPixmap backdrop(Backdrop which, qreal ratio)
     case Backdrop::Budget:
         drawBudget(p);
         break;
+    case Backdrop::Backup:
+        drawBackup(p);
+        break;
     }
     p.end();
     return pm;
@@ -1172,6 +1188,9 @@ QPixmap design(DesignPicture which, qreal ratio)
     case DesignPicture::BudgetButton:
     case DesignPicture::BudgetButtonPressed:
         return button({36, 16}, ratio, u"预算"_s, which == DesignPicture::BudgetButtonPressed);
+    case DesignPicture::BackupButton:
+    case DesignPicture::BackupButtonPressed:
+        return button({44, 16}, ratio, u"云备份"_s, which == DesignPicture::BackupButtonPressed);
     case DesignPicture::HelpMoreButton:
     case DesignPicture::HelpMoreButtonPressed:
         return button({72, 16}, ratio, u"新增功能"_s, which == DesignPicture::HelpMoreButtonPressed);
@@ -1213,6 +1232,8 @@ QSize backdropSize(Backdrop which)
         return {520, 360};
     case Backdrop::Budget:
         return {600, 380};
+    case Backdrop::Backup:
+        return {520, 360};
     }
     return {};
 }

@@ -164,8 +164,9 @@ void TestKeyboardUse::mainWindowTabOrder()
     f.startAndLogIn();
     MainWindow* main = f.program->mainWindow();
     QVERIFY(activate(main));
-    const QStringList order{u"Label2"_s, u"Label3"_s,   u"Label4"_s,     u"Label5"_s,       u"Label6"_s, u"Label7"_s,
-                            u"Label8"_s, u"Picture1"_s, u"ImportBill"_s, u"BudgetButton"_s, u"Label2"_s};
+    const QStringList order{u"Label2"_s,     u"Label3"_s,       u"Label4"_s,       u"Label5"_s,
+                            u"Label6"_s,     u"Label7"_s,       u"Label8"_s,       u"Picture1"_s,
+                            u"ImportBill"_s, u"BudgetButton"_s, u"BackupButton"_s, u"Label2"_s};
     for (const QString& name : order) {
         QCOMPARE(focused(), control(main, name));
         Fixture::press(Qt::Key_Tab);

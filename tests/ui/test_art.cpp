@@ -41,7 +41,7 @@ QList<Case> cases()
         {Backdrop::Help, {374, 273}},           {Backdrop::Mini, {255, 30}},
         {Backdrop::CategoryEditor, {373, 273}}, {Backdrop::Statistics, {373, 273}},
         {Backdrop::ReportWindow, {373, 273}},   {Backdrop::Finder, {520, 360}},
-        {Backdrop::Budget, {600, 380}},
+        {Backdrop::Budget, {600, 380}},         {Backdrop::Backup, {520, 360}},
     };
     for (const auto& [which, size] : backdrops)
         all.append({u"Backdrop%1"_s.arg(int(which)), [w = which](qreal r) { return art::backdrop(w, r); }, size, true});
@@ -52,6 +52,7 @@ QList<Case> cases()
         {DesignPicture::ExportButton, {70, 16}}, {DesignPicture::ExportButtonPressed, {70, 16}},
         {DesignPicture::ChartButton, {70, 16}},  {DesignPicture::ChartButtonPressed, {70, 16}},
         {DesignPicture::BudgetButton, {36, 16}}, {DesignPicture::BudgetButtonPressed, {36, 16}},
+        {DesignPicture::BackupButton, {44, 16}}, {DesignPicture::BackupButtonPressed, {44, 16}},
     };
     for (const auto& [which, size] : designs)
         all.append({u"Design%1"_s.arg(int(which)), [w = which](qreal r) { return art::design(w, r); }, size, false});
