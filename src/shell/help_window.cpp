@@ -26,18 +26,29 @@ const QString kHelpNewFeatures = u"· 查找（Ctrl+F）：按文字、日期、
                                  u"· 预算（Ctrl+B）：各类支出的每月预算与剩余。\n"
                                  u"· 键盘：Tab 移动焦点，空格或回车按下，Esc 隐藏窗口。"_s;
 
+namespace {
+
+// A page of plain text on the window's panel, wrapped, over the backdrop.
+QLabel* addPageText(QWidget* window, const QString& name, int fontPixels, double height)
+{
+    auto* text = new QLabel(window);
+    text->setObjectName(name);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setAttribute(Qt::WA_TranslucentBackground);
+    text->setStyleSheet(u"color: #1f4a2a; font-size: %1px;"_s.arg(fontPixels));
+    placeTwips(text, 615, 960, 4440, height);
+    return text;
+}
+
+} // namespace
+
 HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610, 4095)
 {
     setBackground(images.backdropSource(Backdrop::Help));
 
-    m_text = new QLabel(this);
-    m_text->setObjectName(u"Label1"_s);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setAttribute(Qt::WA_TranslucentBackground);
-    m_text->setStyleSheet(u"color: #1f4a2a; font-size: 12px;"_s);
-    placeTwips(m_text, 615, 960, 4440, 2295);
+    m_text = addPageText(this, u"Label1"_s, 12, 2295);
 
     m_introButton = addPictureButton(this, u"Picture2"_s, images.pictureSource(Picture::Introduction),
                                      images.pictureSource(Picture::IntroductionPressed), 360, 3560, 1080, 240);
@@ -48,14 +59,7 @@ HelpWindow::HelpWindow(const ImageStore& images) : SkinnedWindow(u"help"_s, 5610
     connect(m_instructionsButton, &PictureButton::clicked, this, &HelpWindow::CKZOUOMY);
 
     // The page of what is new covers Label1's place while it is shown.
-    m_newFeatures = new QLabel(this);
-    m_newFeatures->setObjectName(u"HelpNewText"_s);
-    m_newFeatures->setTextFormat(Qt::PlainText);
-    m_newFeatures->setWordWrap(true);
-    m_newFeatures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_newFeatures->setAttribute(Qt::WA_TranslucentBackground);
-    m_newFeatures->setStyleSheet(u"color: #1f4a2a; font-size: 11px;"_s);
-    placeTwips(m_newFeatures, 615, 960, 4440, 2520);
+    m_newFeatures = addPageText(this, u"HelpNewText"_s, 11, 2520);
     m_newFeatures->hide();
 
     m_newFeaturesButton =

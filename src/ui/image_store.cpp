@@ -7,6 +7,15 @@ namespace {
 // Cache keys: numbered pictures by number, the others in ranges of their own.
 constexpr int kBackdropKey = 1000;
 constexpr int kDesignKey = 2000;
+
+// The picture under the key, drawn into the cache the first time it is asked for.
+template <typename Draw> QPixmap cached(QHash<int, QPixmap>& cache, int key, Draw draw)
+{
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, draw());
+    return *it;
+}
 } // namespace
 
 ImageStore::ImageStore(qreal devicePixelRatio)
@@ -18,29 +27,17 @@ ImageStore::ImageStore(qreal devicePixelRatio)
 
 QPixmap ImageStore::picture(Picture which) const
 {
-    const int key = int(which);
-    auto it = m_cache.find(key);
-    if (it == m_cache.end())
-        it = m_cache.insert(key, art::numberedPicture(which, m_ratio));
-    return *it;
+    return cached(m_cache, int(which), [&] { return art::numberedPicture(which, m_ratio); });
 }
 
 QPixmap ImageStore::backdrop(Backdrop which) const
 {
-    const int key = kBackdropKey + int(which);
-    auto it = m_cache.find(key);
-    if (it == m_cache.end())
-        it = m_cache.insert(key, art::backdrop(which, m_ratio));
-    return *it;
+    return cached(m_cache, kBackdropKey + int(which), [&] { return art::backdrop(which, m_ratio); });
 }
 
 QPixmap ImageStore::design(DesignPicture which) const
 {
-    const int key = kDesignKey + int(which);
-    auto it = m_cache.find(key);
-    if (it == m_cache.end())
-        it = m_cache.insert(key, art::design(which, m_ratio));
-    return *it;
+    return cached(m_cache, kDesignKey + int(which), [&] { return art::design(which, m_ratio); });
 }
 
 PictureSource ImageStore::pictureSource(Picture which) const
