@@ -202,6 +202,12 @@ std::optional<QString> DailyBackup::keep(const QString& source, const Place& pla
         const QByteArray copyName = QFile::encodeName(place.copyPath);
         errno = 0;
         if (linkFunction()(QFile::encodeName(source), copyName) == 0) {
+            // The new name is made durable as a copy's is, before the rename takes the
+            // old one away.
+            if (flush) {
+                if (auto problem = flushFolder(place.dayFolder, place.copyPath))
+                    return problem;
+            }
             kept = true;
         } else if (errno == EEXIST) {
             // Something took the name since it was looked at: never written over.
