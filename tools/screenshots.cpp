@@ -139,6 +139,26 @@ QString demoBill(const QString& dir)
     return path;
 }
 
+// A bill of 200,000 rows (the demo bill's rows over and over), long enough to read that
+// the window shows its progress.
+QString bigDemoBill(const QString& dir)
+{
+    QFile demo(demoBill(dir));
+    if (!demo.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = demo.readAll().split('\n');
+    QByteArray bytes = lines.mid(0, 3).join('\n') + '\n';
+    for (int i = 0; i < 200000; ++i) {
+        QByteArray line = lines[3 + i % (lines.size() - 4)];
+        bytes += line.replace("\t,M", QByteArray::number(i) + "\t,M") + '\n';
+    }
+    const QString path = QDir(dir).filePath(u"big.csv"_s);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
 template <typename T> T* child(QWidget* window, const QString& name)
 {
     return window->findChild<T*>(name);
@@ -344,6 +364,11 @@ int main(int argc, char* argv[])
     shoot(expense, u"finder_jump"_s);
     expense->hide();
     finder->hide();
+    // A big bill while it is read: the window shows how far the reading is.
+    program.openImport(bigDemoBill(dir.path()));
+    shoot(program.importWindow(), u"import_reading"_s);
+    if (!QTest::qWaitFor([&] { return !program.importWindow()->reading(); }, 60000))
+        qWarning("the big bill was not read in time");
     // The preview of a bill of about 30 rows, opened beside the main window; then cancelled.
     program.openImport(demoBill(dir.path()));
     if (!QTest::qWaitFor([&] { return !program.importWindow()->reading(); }, 10000))
