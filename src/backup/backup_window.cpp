@@ -143,7 +143,7 @@ void BackupWindow::giveHandCursor(const QCursor& hand)
 
 bool BackupWindow::busy() const
 {
-    return m_zipping || m_client->busy();
+    return m_asking || m_zipping || m_client->busy();
 }
 
 void BackupWindow::showEvent(QShowEvent* event)
@@ -223,8 +223,11 @@ void BackupWindow::withPassword(const std::function<void()>& next, bool quiet)
         return;
     }
     m_passwordAsked = true;
+    // Until the keyring answers, no other operation starts.
+    m_asking = true;
     const QString key = DavKeyring::keyFor(m_url->text(), m_user->text());
     m_keyring->read(key, [this, next, quiet](std::optional<QString> password, bool available) {
+        m_asking = false;
         m_keyringAvailable = available;
         if (password && m_password->text().isEmpty())
             m_password->setText(*password);

@@ -85,6 +85,7 @@ private:
     DavClient* m_client;
     DavKeyring* m_keyring;
     bool m_zipping = false;
+    bool m_asking = false;      // the keyring is being asked for the password
     QPointer<QThread> m_worker; // making the zip
     bool m_keyringAvailable = true;
     bool m_passwordAsked = false; // the keyring was asked once this run

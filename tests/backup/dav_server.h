@@ -67,6 +67,7 @@ public:
                          QStringLiteral("--config"),
                          m_config.filePath(QStringLiteral("rclone.conf"))};
         m_tls = !certFolder.isEmpty();
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
         if (m_tls)
             args << QStringLiteral("--cert") << certFolder + QStringLiteral("/cert.pem") << QStringLiteral("--key")
                  << certFolder + QStringLiteral("/key.pem");
@@ -85,7 +86,6 @@ public:
         } else {
             m_process.start(QStringLiteral("rclone"), args);
         }
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
         if (!m_process.waitForStarted(10000))
             return false;
         QElapsedTimer waited;

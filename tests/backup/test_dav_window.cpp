@@ -3,12 +3,16 @@
 
 #include "backup/backup_window.h"
 #include "dav_server.h"
+#include "entry/entry_screen.h"
 #include "ledger/ledger_store.h"
+#include "program_fixture.h"
 #include "session/settings.h"
+#include "shell/main_window.h"
 #include "test_files.h"
 #include "ui/image_store.h"
 #include "ui/message_box.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,6 +139,50 @@ private Q_SLOTS:
         QVERIFY2(asked.contains(u"收入记录 12 条，支出记录 5 条"_s), qPrintable(asked));
         QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), income);
         QCOMPARE(QDir(dir.filePath(u"backup"_s)).entryList({u"before-restore-*.zip"_s}).size(), 1);
+    }
+
+    // With 每天自动备份: a save starts the day's backup in the background; without a
+    // password it fails and the main window marks it, and the next save tries again.
+    void dailyBackupAfterSave()
+    {
+        QTemporaryDir served;
+        DavServer server;
+        QVERIFY(server.start(served.path()));
+        ProgramFixture f(QDate::currentDate());
+        DavSettings settings;
+        settings.url = server.url();
+        settings.user = QString::fromLatin1(DavServer::kUser);
+        settings.autoBackup = true;
+        QVERIFY(!saveDavSettings(f.dir.path(), settings));
+        f.startAndLogIn();
+        EntryScreen* income = f.open(Side::Income);
+        const auto add = [&] {
+            income->findChild<QLineEdit*>(u"Text2"_s)->setText(u"20261213"_s);
+            income->findChild<QLineEdit*>(u"Text1"_s)->setText(u"70"_s);
+            income->findChild<QComboBox*>(u"Combo1"_s)->setEditText(u"工资"_s);
+            income->findChild<QLineEdit*>(u"Text3"_s)->setText(u"x"_s);
+            QTest::mouseClick(income->findChild<QWidget*>(u"Picture4"_s), Qt::LeftButton);
+        };
+        const QDir remote(served.path() + u"/tallumo"_s);
+        auto* mark = child<QLabel>(f.program->mainWindow(), u"BackupMark"_s);
+        QVERIFY(mark->isHidden());
+
+        add();
+        QTRY_VERIFY_WITH_TIMEOUT(!mark->isHidden(), 30000);
+        QVERIFY(mark->toolTip().contains(u"应用密码"_s));
+        QVERIFY(remote.entryList(QDir::Files).isEmpty());
+
+        child<QLineEdit>(f.program->backupWindow(), u"DavPassword"_s)->setText(QString::fromLatin1(DavServer::kPass));
+        add();
+        QTRY_VERIFY2_WITH_TIMEOUT(mark->isHidden(),
+                                  qPrintable(child<QLabel>(f.program->backupWindow(), u"DavStatus"_s)->text()), 30000);
+        QCOMPARE(remote.entryList(QDir::Files).size(), 1);
+        // One copy a day: a later save makes none.
+        add();
+        QTest::qWait(300);
+        QVERIFY(!f.program->backupWindow()->busy());
+        QCOMPARE(remote.entryList(QDir::Files).size(), 1);
+        QVERIFY(f.messages.isEmpty());
     }
 };
 
