@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -66,7 +68,7 @@ const FormatColumns kFormats[] = {
      {false, false, true, false, false, false, false, false, false, true, true}},
 };
 
-QString normaliseHeader(const QString& cell)
+QString normaliseHeader(QStringView cell)
 {
     QString out;
     out.reserve(cell.size());
@@ -98,14 +100,8 @@ std::optional<std::array<int, RoleCount>> matchHeader(const FormatColumns& f, co
     return col;
 }
 
-QString cleanText(const QString& cell)
-{
-    QString t = cell.trimmed();
-    return t == u"/"_s ? QString() : t;
-}
-
 // Statuses of payments that did not go through, or went back in full.
-bool notCompleted(const QString& status)
+bool notCompleted(QStringView status)
 {
     static const char16_t* const words[] = {u"关闭",     u"失败",   u"全额退款", u"已退还", u"撤销",   u"未支付",
                                             u"等待付款", u"待付款", u"待支付",   u"取消",   u"已拒收", u"退回"};
@@ -117,9 +113,9 @@ bool notCompleted(const QString& status)
 }
 
 // A partial refund written into WeChat's status, e.g. "已退款(￥5.00)" or "已退款￥5.00".
-qint64 refundInStatus(const QString& status)
+qint64 refundInStatus(QStringView status)
 {
-    if (!status.contains(u"退款"_s))
+    if (!status.contains(u"退款"))
         return 0;
     qsizetype start = -1;
     for (qsizetype i = 0; i < status.size(); ++i) {
@@ -143,21 +139,32 @@ bool isRefundRow(Side side, const QString& billCategory)
     return side == Side::Income && (billCategory.endsWith(u"-退款"_s) || billCategory == u"退款"_s);
 }
 
-BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const QStringList& cells,
-                 int line)
+// The cells of one row as views into the text they were cut from (or into the strings
+// that hold them): a cell becomes a QString only when the row keeps it.
+using Cells = QVarLengthArray<QStringView, 16>;
+
+QString keptText(QStringView cell)
+{
+    const QStringView t = cell.trimmed();
+    return t == u"/" ? QString() : t.toString();
+}
+
+BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const Cells& cells, int line)
 {
     BillRow row;
     row.line = line;
-    auto cell = [&](Role r) { return col[size_t(r)] >= 0 ? cells.value(col[size_t(r)]).trimmed() : QString(); };
-    row.orderNumber = cell(Order);
-    row.merchantOrder = cleanText(cell(Merchant));
-    row.counterparty = cleanText(cell(Counterparty));
-    row.goods = cleanText(cell(Goods));
-    row.billCategory = cleanText(cell(Category));
-    if (format == BillFormat::AlipayComputer)
-        row.billCategory.clear();
+    auto cell = [&](Role r) {
+        const int c = col[size_t(r)];
+        return c >= 0 && c < cells.size() ? cells[c].trimmed() : QStringView();
+    };
+    row.orderNumber = cell(Order).toString();
+    row.merchantOrder = keptText(cell(Merchant));
+    row.counterparty = keptText(cell(Counterparty));
+    row.goods = keptText(cell(Goods));
+    if (format != BillFormat::AlipayComputer)
+        row.billCategory = keptText(cell(Category));
 
-    const QString timeText = cell(Time).isEmpty() ? cell(SecondTime) : cell(Time);
+    const QStringView timeText = cell(Time).isEmpty() ? cell(SecondTime) : cell(Time);
     if (const auto key = parseTimeKey(timeText)) {
         row.timeKey = *key;
         row.date = key->left(8);
@@ -168,15 +175,15 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
     }
     const auto fen = parseFen(cell(Amount));
     row.grossFen = fen.value_or(0);
-    const QString direction = cell(Direction);
-    if (direction == u"支出"_s) {
+    const QStringView direction = cell(Direction);
+    if (direction == u"支出") {
         row.side = Side::Expense;
-    } else if (direction == u"收入"_s) {
+    } else if (direction == u"收入") {
         row.side = Side::Income;
-    } else if (direction == u"不计收支"_s) {
+    } else if (direction == u"不计收支") {
         row.skipReason = u"不计收支"_s;
         return row;
-    } else if (direction.isEmpty() || direction == u"/"_s) {
+    } else if (direction.isEmpty() || direction == u"/") {
         row.skipReason = u"不计收支（收/支为“%1”）"_s.arg(direction);
         return row;
     } else {
@@ -184,10 +191,10 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
         return row;
     }
     row.refund = isRefundRow(row.side, row.billCategory);
-    const QString status = cell(Status);
+    const QStringView status = cell(Status);
     if (status.isEmpty() || notCompleted(status)) {
-        row.skipReason = status.isEmpty() ? u"没有交易状态"_s : status;
-        if (status.contains(u"全额退款"_s) && !row.refund)
+        row.skipReason = status.isEmpty() ? u"没有交易状态"_s : status.toString();
+        if (status.contains(u"全额退款") && !row.refund)
             row.refundFen = row.grossFen;
         return row;
     }
@@ -248,14 +255,14 @@ QString timeKey(QDate d, QTime t)
     return QString(reinterpret_cast<const QChar*>(digits), 14);
 }
 
-bool isTrailer(const QStringList& cells)
+bool isTrailer(const Cells& cells)
 {
-    return !cells.isEmpty() && cells.first().trimmed().startsWith(u"---"_s);
+    return !cells.isEmpty() && cells.front().trimmed().startsWith(u"---");
 }
 
-bool isEmptyRow(const QStringList& cells)
+bool isEmptyRow(const Cells& cells)
 {
-    for (const QString& c : cells) {
+    for (QStringView c : cells) {
         if (!c.trimmed().isEmpty())
             return false;
     }
@@ -310,13 +317,15 @@ public:
     {
     }
 
-    // The next row and its first line (1 = first); false after the last.
-    bool next(QStringList& cells, int& rowLine)
+    // The next row and its first line (1 = first); false after the last. The cells are
+    // views into the text, except a quoted field with doubled quotes, whose text without
+    // them is kept in unquoted (cleared for each row).
+    bool next(Cells& cells, std::vector<QString>& unquoted, int& rowLine)
     {
         cells.clear();
+        unquoted.clear();
         if (m_at >= m_size)
             return false;
-        cells.reserve(m_width);
         rowLine = m_line;
         const QChar* data = m_data;
         const qsizetype n = m_size;
@@ -326,7 +335,7 @@ public:
             // One field: blanks, then a quoted part or plain text up to a comma or line end.
             while (i < n && isBlank(data[i]))
                 ++i;
-            QString field;
+            QStringView field;
             // A format that writes a row a line quotes nothing: a quote is part of the text.
             if (!m_oneRowALine && i < n && data[i] == u'"') {
                 ++i;
@@ -345,9 +354,11 @@ public:
                         ++m_line;
                     ++i;
                 }
-                field = QString(data + start, i - start);
-                if (doubled)
-                    field.replace(u"\"\""_s, u"\""_s);
+                field = QStringView(data + start, i - start);
+                if (doubled) {
+                    unquoted.push_back(field.toString().replace(u"\"\""_s, u"\""_s));
+                    field = unquoted.back();
+                }
                 if (i < n)
                     ++i; // the closing quote
                 // Anything after the closing quote up to the comma is not part of the field.
@@ -357,13 +368,13 @@ public:
                 const qsizetype start = i;
                 while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
                     ++i;
-                field = QStringView(data + start, i - start).trimmed().toString();
+                field = QStringView(data + start, i - start).trimmed();
             }
-            cells.append(std::move(field));
+            cells.append(field);
             if (i < n && data[i] == u',') {
                 ++i;
                 if (i == n)
-                    cells.append(QString());
+                    cells.append(QStringView());
                 continue;
             }
             // The end of the row: CR LF, LF, CR, or the end of the text.
@@ -372,7 +383,6 @@ public:
             if (i < n && data[i] == u'\n')
                 ++i;
             ++m_line;
-            m_width = std::max(m_width, cells.size());
             return true;
         }
         return true; // the text ends inside the row
@@ -386,8 +396,7 @@ private:
     qsizetype m_size;
     bool m_oneRowALine;
     qsizetype m_at = 0;
-    int m_line = 1;         // the line the scan stands on
-    qsizetype m_width = 16; // room for the cells of a row, as wide as the widest so far
+    int m_line = 1; // the line the scan stands on
 };
 
 } // namespace
@@ -396,17 +405,22 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf, bool oneRow
 {
     QList<QStringList> rows;
     CsvRows cutter(text, oneRowALine);
-    QStringList cells;
+    Cells cells;
+    std::vector<QString> unquoted;
     int line = 0;
-    while (cutter.next(cells, line)) {
-        rows.append(cells);
+    while (cutter.next(cells, unquoted, line)) {
+        QStringList row;
+        row.reserve(cells.size());
+        for (QStringView c : cells)
+            row.append(c.toString());
+        rows.append(std::move(row));
         if (lineOf)
             lineOf->append(line);
     }
     return rows;
 }
 
-std::optional<qint64> parseFen(const QString& text)
+std::optional<qint64> parseFen(QStringView text)
 {
     // The digits and the dot, without the yen sign, thousands commas and spaces.
     char t[64];
@@ -451,9 +465,9 @@ std::optional<qint64> parseFen(const QString& text)
     return yuan * 100 + fen;
 }
 
-std::optional<QString> parseTimeKey(const QString& text)
+std::optional<QString> parseTimeKey(QStringView text)
 {
-    const QStringView t = QStringView(text).trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     // Up to six runs of digits: year, month, day, hours, minutes, seconds, split by
@@ -534,7 +548,7 @@ class RowReader
 public:
     explicit RowReader(bool padToHeader) : m_pad(padToHeader) {}
 
-    void add(QStringList cells, int line, bool cut = false)
+    void add(Cells& cells, int line, bool cut = false)
     {
         if (m_ended)
             return;
@@ -557,7 +571,7 @@ public:
             return;
         }
         while (m_pad && cells.size() < m_headerWidth)
-            cells.append(QString());
+            cells.append(QStringView());
         m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line));
     }
 
@@ -569,11 +583,11 @@ public:
     }
 
 private:
-    void findHeader(const QStringList& cells)
+    void findHeader(const Cells& cells)
     {
         QStringList normalised;
         normalised.reserve(cells.size());
-        for (const QString& c : cells)
+        for (QStringView c : cells)
             normalised.append(normaliseHeader(c));
         for (const FormatColumns& f : kFormats) {
             const auto col = matchHeader(f, normalised);
@@ -603,8 +617,13 @@ private:
 BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf, bool lastRowCut)
 {
     RowReader reader(false);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        reader.add(rows[i], i < lineOf.size() ? lineOf[i] : int(i + 1), lastRowCut && i == rows.size() - 1);
+    Cells cells;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        cells.clear();
+        for (const QString& c : rows[i])
+            cells.append(c);
+        reader.add(cells, i < lineOf.size() ? lineOf[i] : int(i + 1), lastRowCut && i == rows.size() - 1);
+    }
     return reader.finish();
 }
 
@@ -628,14 +647,17 @@ BillRead readCsvText(const QString& text, const ReadProgressFn& progress)
     // Each row is judged as it is cut; only the bill's rows are kept.
     RowReader reader(false);
     CsvRows rows(text, oneRowALine);
-    QStringList cells;
+    Cells cells, row;
+    std::vector<QString> unquoted, rowUnquoted;
     int line = 0;
-    bool more = rows.next(cells, line);
+    bool more = rows.next(cells, unquoted, line);
     for (int count = 1; more; ++count) {
-        QStringList row = std::move(cells);
+        // The row is judged once the next is cut, to know whether the text ends inside it.
+        std::swap(row, cells);
+        std::swap(rowUnquoted, unquoted);
         const int rowLine = line;
-        more = rows.next(cells, line);
-        reader.add(std::move(row), rowLine, cut && !more);
+        more = rows.next(cells, unquoted, line);
+        reader.add(row, rowLine, cut && !more);
         if (progress && count % 4096 == 0)
             progress(rows.permille());
     }
@@ -726,7 +748,12 @@ BillRead readBillFile(const QString& path, const ReadProgressFn& progress)
         // Each row is judged as the sheet unpacks; only the bill's rows are kept.
         RowReader reader(true);
         if (auto error = readXlsxRows(
-                read.bytes, [&](QStringList&& cells, int number) { reader.add(std::move(cells), number); }, progress))
+                read.bytes,
+                [&](QStringList&& cells, int number) {
+                    Cells views(cells.cbegin(), cells.cend());
+                    reader.add(views, number);
+                },
+                progress))
             return {std::nullopt, *error};
         return reader.finish();
     }
