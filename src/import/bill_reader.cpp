@@ -103,11 +103,15 @@ std::optional<std::array<int, RoleCount>> matchHeader(const FormatColumns& f, co
 // Statuses of payments that did not go through, or went back in full.
 bool notCompleted(QStringView status)
 {
-    static const char16_t* const words[] = {u"关闭",     u"失败",   u"全额退款", u"已退还", u"撤销",   u"未支付",
+    static constexpr QStringView words[] = {u"关闭",     u"失败",   u"全额退款", u"已退还", u"撤销",   u"未支付",
                                             u"等待付款", u"待付款", u"待支付",   u"取消",   u"已拒收", u"退回"};
-    for (const char16_t* w : words) {
-        if (status.contains(QStringView(w)))
-            return true;
+    // Each word is looked for only where its first character stands: most statuses
+    // ("支付成功") hold none of them.
+    for (qsizetype i = 0; i < status.size(); ++i) {
+        for (QStringView w : words) {
+            if (status[i] == w.front() && status.sliced(i).startsWith(w))
+                return true;
+        }
     }
     return false;
 }

@@ -338,6 +338,27 @@ void TestImport::descriptionsAreStorable()
     row.goods = u"外卖订单"_s;
     QCOMPARE(importDescription(row, &replaced), u"美团 外卖订单 ￥23.50"_s);
     QVERIFY(!replaced);
+    row.counterparty = u" 美团\u3000 外卖 "_s;
+    row.goods = u"\t订单  "_s;
+    QCOMPARE(importDescription(row, &replaced, u"退款（原付款 20261101 ￥5.00）"_s),
+             u"美团 外卖 订单 退款（原付款 20261101 ￥5.00） ￥23.50"_s);
+
+    // Every character of the basic plane: kept when GBK holds it (a space among them as
+    // one space), a control character as a space, any other as "?".
+    row.goods.clear();
+    for (char32_t u = 0x20; u <= 0xFFFF; ++u) {
+        if (QChar::isSurrogate(u))
+            continue;
+        const QChar c{char16_t(u)};
+        row.counterparty = u"店"_s + c + u"铺"_s;
+        const bool control = u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029;
+        const bool held = !control && gbk::encode(QStringView(&c, 1));
+        const QString expected = control || (held && c.isSpace()) ? u"店 铺 ￥23.50"_s
+                                 : held                           ? u"店"_s + c + u"铺 ￥23.50"_s
+                                                                  : u"店?铺 ￥23.50"_s;
+        const QString got = importDescription(row, &replaced);
+        QVERIFY2(got == expected && replaced == (!control && !held), qPrintable(QString::number(uint(u), 16)));
+    }
 
     // GB18030 holds the emoji (in four bytes) that GBK cannot: read whole, stored as "?".
     Payment p = pay(u"E1"_s, u"9.90"_s);
