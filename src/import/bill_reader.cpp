@@ -579,6 +579,9 @@ public:
         m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line));
     }
 
+    // Room for this many payment rows.
+    void reserve(qsizetype rows) { m_reserve = rows; }
+
     BillRead finish()
     {
         if (!m_bill)
@@ -604,6 +607,7 @@ private:
             m_headerWidth = cells.size();
             m_bill.emplace();
             m_bill->format = f.format;
+            m_bill->rows.reserve(size_t(m_reserve));
             return;
         }
     }
@@ -613,6 +617,7 @@ private:
     std::array<int, RoleCount> m_col{};
     int m_needed = 0;
     qsizetype m_headerWidth = 0;
+    qsizetype m_reserve = 0;
     bool m_ended = false;
 };
 
@@ -633,6 +638,9 @@ BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf, 
 
 namespace {
 
+// Room made at once for no more rows than this; a longer bill grows as it is read.
+constexpr qsizetype kMaxReservedRows = 1'000'000;
+
 // Reads decoded CSV text. The Alipay computer export writes its fields unquoted, one row a
 // line, so its rows are split at every line end; the other formats quote their fields
 // and a quoted field may hold a line break.
@@ -648,8 +656,10 @@ BillRead readCsvText(const QString& text, const ReadProgressFn& progress)
     }
     const BillRead head = readBillRows(splitCsv(headEnd < 0 ? text : text.left(headEnd), nullptr, true));
     const bool oneRowALine = head.bill && head.bill->format == BillFormat::AlipayComputer;
-    // Each row is judged as it is cut; only the bill's rows are kept.
+    // Each row is judged as it is cut; only the bill's rows are kept, room for them made
+    // once: a row takes at least a line.
     RowReader reader(false);
+    reader.reserve(std::min<qsizetype>(std::count(text.cbegin(), text.cend(), u'\n') + 1, kMaxReservedRows));
     CsvRows rows(text, oneRowALine);
     Cells cells, row;
     std::vector<QString> unquoted, rowUnquoted;
