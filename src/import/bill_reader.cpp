@@ -241,7 +241,7 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
 }
 
 // "yyyyMMddhhmmss", written directly: QDate::toString and printf are slow for 100,000 rows.
-QString timeKey(QDate d, QTime t)
+QString timeKey(int year, int month, int day, int hour, int minute, int second)
 {
     char16_t digits[14];
     const auto put = [&digits](int at, int value, int width) {
@@ -250,12 +250,12 @@ QString timeKey(QDate d, QTime t)
             value /= 10;
         }
     };
-    put(0, d.year(), 4);
-    put(4, d.month(), 2);
-    put(6, d.day(), 2);
-    put(8, t.hour(), 2);
-    put(10, t.minute(), 2);
-    put(12, t.second(), 2);
+    put(0, year, 4);
+    put(4, month, 2);
+    put(6, day, 2);
+    put(8, hour, 2);
+    put(10, minute, 2);
+    put(12, second, 2);
     return QString(reinterpret_cast<const QChar*>(digits), 14);
 }
 
@@ -509,15 +509,21 @@ std::optional<QString> parseTimeKey(QStringView text)
         const qint64 days = qint64(std::floor(serial));
         const QDate d = QDate(1899, 12, 30).addDays(days);
         const qint64 seconds = std::min<qint64>(std::llround((serial - double(days)) * 86400.0), 86399);
-        return timeKey(d, QTime(0, 0).addSecs(int(seconds)));
+        const QTime time = QTime(0, 0).addSecs(int(seconds));
+        return timeKey(d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second());
     }
     if (count < 3 || parts[0] < 1900 || parts[0] > 9999)
         return std::nullopt;
-    const QDate d(parts[0], parts[1], parts[2]);
-    if (!d.isValid())
+    // A day of the Gregorian calendar; a time that is no time of day is midnight.
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = parts[0];
+    const int month = parts[1];
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || parts[2] < 1 || parts[2] > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
         return std::nullopt;
-    const QTime time(parts[3], parts[4], parts[5]);
-    return timeKey(d, time.isValid() ? time : QTime(0, 0));
+    const bool timeOfDay = parts[3] < 24 && parts[4] < 60 && parts[5] < 60;
+    return timeOfDay ? timeKey(year, month, parts[2], parts[3], parts[4], parts[5])
+                     : timeKey(year, month, parts[2], 0, 0, 0);
 }
 
 QString fenText(qint64 fen)

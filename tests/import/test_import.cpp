@@ -273,6 +273,12 @@ void TestImport::fieldParsers()
     QCOMPARE(parseTimeKey(u"2026-11-03 12:30:05"_s).value_or(QString()), u"20261103123005"_s);
     QCOMPARE(parseTimeKey(u"2026/1/3"_s).value_or(QString()), u"20260103000000"_s);
     QCOMPARE(parseTimeKey(u"2026-02-30 10:00"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"2028-02-29 23:59:59"_s).value_or(QString()), u"20280229235959"_s);
+    QCOMPARE(parseTimeKey(u"2100-02-29"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"2000-02-29"_s).value_or(QString()), u"20000229000000"_s);
+    QCOMPARE(parseTimeKey(u"2026-04-31"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"2026-13-01"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"2026-12-31 24:00:00"_s).value_or(QString()), u"20261231000000"_s);
     QCOMPARE(parseTimeKey(u"昨天"_s), std::nullopt);
 }
 
