@@ -147,13 +147,23 @@ bool isRefundRow(Side side, const QString& billCategory)
 // that hold them): a cell becomes a QString only when the row keeps it.
 using Cells = QVarLengthArray<QStringView, 16>;
 
-QString keptText(QStringView cell)
+// The text a row keeps of a cell (trimmed; "/" is none). A cell that is the whole of
+// a string of owners (a sheet's row, whose texts are its shared strings) shares it.
+QString keptText(QStringView cell, const QStringList* owners, int column, bool slashIsNone = true)
 {
     const QStringView t = cell.trimmed();
-    return t == u"/" ? QString() : t.toString();
+    if (slashIsNone && t == u"/")
+        return QString();
+    if (owners && column >= 0 && column < owners->size()) {
+        const QString& owner = (*owners)[column];
+        if (t.data() == owner.constData() && t.size() == owner.size())
+            return owner;
+    }
+    return t.toString();
 }
 
-BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const Cells& cells, int line)
+BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const Cells& cells, int line,
+                 const QStringList* owners)
 {
     BillRow row;
     row.line = line;
@@ -161,12 +171,13 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
         const int c = col[size_t(r)];
         return c >= 0 && c < cells.size() ? cells[c].trimmed() : QStringView();
     };
-    row.orderNumber = cell(Order).toString();
-    row.merchantOrder = keptText(cell(Merchant));
-    row.counterparty = keptText(cell(Counterparty));
-    row.goods = keptText(cell(Goods));
+    auto kept = [&](Role r, bool slashIsNone = true) { return keptText(cell(r), owners, col[size_t(r)], slashIsNone); };
+    row.orderNumber = kept(Order, false);
+    row.merchantOrder = kept(Merchant);
+    row.counterparty = kept(Counterparty);
+    row.goods = kept(Goods);
     if (format != BillFormat::AlipayComputer)
-        row.billCategory = keptText(cell(Category));
+        row.billCategory = kept(Category);
 
     const QStringView timeText = cell(Time).isEmpty() ? cell(SecondTime) : cell(Time);
     if (const auto key = parseTimeKey(timeText)) {
@@ -558,7 +569,8 @@ class RowReader
 public:
     explicit RowReader(bool padToHeader) : m_pad(padToHeader) {}
 
-    void add(Cells& cells, int line, bool cut = false)
+    // owners: the strings the cells are views of, when they are whole strings (a sheet's).
+    void add(Cells& cells, int line, bool cut = false, const QStringList* owners = nullptr)
     {
         if (m_ended)
             return;
@@ -582,7 +594,7 @@ public:
         }
         while (m_pad && cells.size() < m_headerWidth)
             cells.append(QStringView());
-        m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line));
+        m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line, owners));
     }
 
     // Room for this many payment rows.
@@ -771,7 +783,7 @@ BillRead readBillFile(const QString& path, const ReadProgressFn& progress)
                 read.bytes,
                 [&](QStringList&& cells, int number) {
                     Cells views(cells.cbegin(), cells.cend());
-                    reader.add(views, number);
+                    reader.add(views, number, false, &cells);
                 },
                 progress))
             return {std::nullopt, *error};
