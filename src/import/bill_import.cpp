@@ -187,17 +187,75 @@ QString ImportRow::stateText() const
     return {};
 }
 
+namespace {
+
+// Characters GBK holds, told without asking the codec: printable ASCII, the CJK
+// ideographs of U+4E00 to U+9FA5, full-width forms and the yen sign, CJK punctuation.
+bool surelyGbk(char16_t u)
+{
+    return (u >= 0x20 && u < 0x7F) || (u >= 0x4E00 && u <= 0x9FA5) || (u >= 0xFF01 && u <= 0xFF5E) || u == 0xFFE5 ||
+           (u >= 0x3000 && u <= 0x3002) || (u >= 0x3008 && u <= 0x3011);
+}
+
+} // namespace
+
 QString importDescription(const BillRow& row, bool* replaced, const QString& note)
 {
     if (replaced)
         *replaced = false;
-    QString text = row.counterparty;
+    const QString amount = exactAmount(row.fen);
+    QStringView parts[3] = {row.counterparty, QStringView(), note};
     if (!row.goods.isEmpty() && row.goods != row.counterparty)
-        text += (text.isEmpty() ? QString() : u" "_s) + row.goods;
+        parts[1] = row.goods;
+    // Nearly every description is of characters GBK surely holds: control characters
+    // become spaces and runs of spaces one, in one pass into the text kept. Any other
+    // character leaves it to cleanForLedger, which tries each against GBK.
+    QString text(row.counterparty.size() + row.goods.size() + note.size() + amount.size() + 3, Qt::Uninitialized);
+    QChar* out = text.data();
+    QChar* const begin = out;
+    bool space = false;
+    bool plain = true;
+    for (const QStringView part : parts) {
+        if (part.isEmpty())
+            continue;
+        space = out != begin; // the parts are joined by a space
+        for (QChar c : part) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u == 0x7F) {
+                space = out != begin;
+                continue;
+            }
+            if (!surelyGbk(u)) {
+                plain = false;
+                break;
+            }
+            if (c.isSpace()) {
+                space = out != begin;
+                continue;
+            }
+            if (space)
+                *out++ = u' ';
+            space = false;
+            *out++ = c;
+        }
+        if (!plain)
+            break;
+    }
+    if (plain) {
+        if (out != begin)
+            *out++ = u' ';
+        for (QChar c : amount)
+            *out++ = c;
+        text.truncate(out - begin);
+        return text;
+    }
+    QString joined = row.counterparty;
+    if (!parts[1].isEmpty())
+        joined += (joined.isEmpty() ? QString() : u" "_s) + row.goods;
     if (!note.isEmpty())
-        text += (text.isEmpty() ? QString() : u" "_s) + note;
-    text = cleanForLedger(text, replaced);
-    return (text.isEmpty() ? QString() : text + u' ') + exactAmount(row.fen);
+        joined += (joined.isEmpty() ? QString() : u" "_s) + note;
+    joined = cleanForLedger(joined, replaced);
+    return (joined.isEmpty() ? QString() : joined + u' ') + amount;
 }
 
 QString oneLineText(const QString& text)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -66,7 +68,7 @@ const FormatColumns kFormats[] = {
      {false, false, true, false, false, false, false, false, false, true, true}},
 };
 
-QString normaliseHeader(const QString& cell)
+QString normaliseHeader(QStringView cell)
 {
     QString out;
     out.reserve(cell.size());
@@ -98,28 +100,26 @@ std::optional<std::array<int, RoleCount>> matchHeader(const FormatColumns& f, co
     return col;
 }
 
-QString cleanText(const QString& cell)
-{
-    QString t = cell.trimmed();
-    return t == u"/"_s ? QString() : t;
-}
-
 // Statuses of payments that did not go through, or went back in full.
-bool notCompleted(const QString& status)
+bool notCompleted(QStringView status)
 {
-    static const char16_t* const words[] = {u"关闭",     u"失败",   u"全额退款", u"已退还", u"撤销",   u"未支付",
+    static constexpr QStringView words[] = {u"关闭",     u"失败",   u"全额退款", u"已退还", u"撤销",   u"未支付",
                                             u"等待付款", u"待付款", u"待支付",   u"取消",   u"已拒收", u"退回"};
-    for (const char16_t* w : words) {
-        if (status.contains(QStringView(w)))
-            return true;
+    // Each word is looked for only where its first character stands: most statuses
+    // ("支付成功") hold none of them.
+    for (qsizetype i = 0; i < status.size(); ++i) {
+        for (QStringView w : words) {
+            if (status[i] == w.front() && status.sliced(i).startsWith(w))
+                return true;
+        }
     }
     return false;
 }
 
 // A partial refund written into WeChat's status, e.g. "已退款(￥5.00)" or "已退款￥5.00".
-qint64 refundInStatus(const QString& status)
+qint64 refundInStatus(QStringView status)
 {
-    if (!status.contains(u"退款"_s))
+    if (!status.contains(u"退款"))
         return 0;
     qsizetype start = -1;
     for (qsizetype i = 0; i < status.size(); ++i) {
@@ -143,21 +143,43 @@ bool isRefundRow(Side side, const QString& billCategory)
     return side == Side::Income && (billCategory.endsWith(u"-退款"_s) || billCategory == u"退款"_s);
 }
 
-BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const QStringList& cells,
-                 int line)
+// The cells of one row as views into the text they were cut from (or into the strings
+// that hold them): a cell becomes a QString only when the row keeps it.
+using Cells = QVarLengthArray<QStringView, 16>;
+
+// The text a row keeps of a cell (trimmed; "/" is none). A cell that is the whole of
+// a string of owners (a sheet's row, whose texts are its shared strings) shares it.
+QString keptText(QStringView cell, const QStringList* owners, int column, bool slashIsNone = true)
+{
+    const QStringView t = cell.trimmed();
+    if (slashIsNone && t == u"/")
+        return QString();
+    if (owners && column >= 0 && column < owners->size()) {
+        const QString& owner = (*owners)[column];
+        if (t.data() == owner.constData() && t.size() == owner.size())
+            return owner;
+    }
+    return t.toString();
+}
+
+BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const Cells& cells, int line,
+                 const QStringList* owners)
 {
     BillRow row;
     row.line = line;
-    auto cell = [&](Role r) { return col[size_t(r)] >= 0 ? cells.value(col[size_t(r)]).trimmed() : QString(); };
-    row.orderNumber = cell(Order);
-    row.merchantOrder = cleanText(cell(Merchant));
-    row.counterparty = cleanText(cell(Counterparty));
-    row.goods = cleanText(cell(Goods));
-    row.billCategory = cleanText(cell(Category));
-    if (format == BillFormat::AlipayComputer)
-        row.billCategory.clear();
+    auto cell = [&](Role r) {
+        const int c = col[size_t(r)];
+        return c >= 0 && c < cells.size() ? cells[c].trimmed() : QStringView();
+    };
+    auto kept = [&](Role r, bool slashIsNone = true) { return keptText(cell(r), owners, col[size_t(r)], slashIsNone); };
+    row.orderNumber = kept(Order, false);
+    row.merchantOrder = kept(Merchant);
+    row.counterparty = kept(Counterparty);
+    row.goods = kept(Goods);
+    if (format != BillFormat::AlipayComputer)
+        row.billCategory = kept(Category);
 
-    const QString timeText = cell(Time).isEmpty() ? cell(SecondTime) : cell(Time);
+    const QStringView timeText = cell(Time).isEmpty() ? cell(SecondTime) : cell(Time);
     if (const auto key = parseTimeKey(timeText)) {
         row.timeKey = *key;
         row.date = key->left(8);
@@ -168,15 +190,15 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
     }
     const auto fen = parseFen(cell(Amount));
     row.grossFen = fen.value_or(0);
-    const QString direction = cell(Direction);
-    if (direction == u"支出"_s) {
+    const QStringView direction = cell(Direction);
+    if (direction == u"支出") {
         row.side = Side::Expense;
-    } else if (direction == u"收入"_s) {
+    } else if (direction == u"收入") {
         row.side = Side::Income;
-    } else if (direction == u"不计收支"_s) {
+    } else if (direction == u"不计收支") {
         row.skipReason = u"不计收支"_s;
         return row;
-    } else if (direction.isEmpty() || direction == u"/"_s) {
+    } else if (direction.isEmpty() || direction == u"/") {
         row.skipReason = u"不计收支（收/支为“%1”）"_s.arg(direction);
         return row;
     } else {
@@ -184,10 +206,10 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
         return row;
     }
     row.refund = isRefundRow(row.side, row.billCategory);
-    const QString status = cell(Status);
+    const QStringView status = cell(Status);
     if (status.isEmpty() || notCompleted(status)) {
-        row.skipReason = status.isEmpty() ? u"没有交易状态"_s : status;
-        if (status.contains(u"全额退款"_s) && !row.refund)
+        row.skipReason = status.isEmpty() ? u"没有交易状态"_s : status.toString();
+        if (status.contains(u"全额退款") && !row.refund)
             row.refundFen = row.grossFen;
         return row;
     }
@@ -230,7 +252,7 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
 }
 
 // "yyyyMMddhhmmss", written directly: QDate::toString and printf are slow for 100,000 rows.
-QString timeKey(QDate d, QTime t)
+QString timeKey(int year, int month, int day, int hour, int minute, int second)
 {
     char16_t digits[14];
     const auto put = [&digits](int at, int value, int width) {
@@ -239,23 +261,23 @@ QString timeKey(QDate d, QTime t)
             value /= 10;
         }
     };
-    put(0, d.year(), 4);
-    put(4, d.month(), 2);
-    put(6, d.day(), 2);
-    put(8, t.hour(), 2);
-    put(10, t.minute(), 2);
-    put(12, t.second(), 2);
+    put(0, year, 4);
+    put(4, month, 2);
+    put(6, day, 2);
+    put(8, hour, 2);
+    put(10, minute, 2);
+    put(12, second, 2);
     return QString(reinterpret_cast<const QChar*>(digits), 14);
 }
 
-bool isTrailer(const QStringList& cells)
+bool isTrailer(const Cells& cells)
 {
-    return !cells.isEmpty() && cells.first().trimmed().startsWith(u"---"_s);
+    return !cells.isEmpty() && cells.front().trimmed().startsWith(u"---");
 }
 
-bool isEmptyRow(const QStringList& cells)
+bool isEmptyRow(const Cells& cells)
 {
-    for (const QString& c : cells) {
+    for (QStringView c : cells) {
         if (!c.trimmed().isEmpty())
             return false;
     }
@@ -310,13 +332,15 @@ public:
     {
     }
 
-    // The next row and its first line (1 = first); false after the last.
-    bool next(QStringList& cells, int& rowLine)
+    // The next row and its first line (1 = first); false after the last. The cells are
+    // views into the text, except a quoted field with doubled quotes, whose text without
+    // them is kept in unquoted (cleared for each row).
+    bool next(Cells& cells, std::vector<QString>& unquoted, int& rowLine)
     {
         cells.clear();
+        unquoted.clear();
         if (m_at >= m_size)
             return false;
-        cells.reserve(m_width);
         rowLine = m_line;
         const QChar* data = m_data;
         const qsizetype n = m_size;
@@ -326,7 +350,7 @@ public:
             // One field: blanks, then a quoted part or plain text up to a comma or line end.
             while (i < n && isBlank(data[i]))
                 ++i;
-            QString field;
+            QStringView field;
             // A format that writes a row a line quotes nothing: a quote is part of the text.
             if (!m_oneRowALine && i < n && data[i] == u'"') {
                 ++i;
@@ -345,9 +369,11 @@ public:
                         ++m_line;
                     ++i;
                 }
-                field = QString(data + start, i - start);
-                if (doubled)
-                    field.replace(u"\"\""_s, u"\""_s);
+                field = QStringView(data + start, i - start);
+                if (doubled) {
+                    unquoted.push_back(field.toString().replace(u"\"\""_s, u"\""_s));
+                    field = unquoted.back();
+                }
                 if (i < n)
                     ++i; // the closing quote
                 // Anything after the closing quote up to the comma is not part of the field.
@@ -357,13 +383,13 @@ public:
                 const qsizetype start = i;
                 while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
                     ++i;
-                field = QStringView(data + start, i - start).trimmed().toString();
+                field = QStringView(data + start, i - start).trimmed();
             }
-            cells.append(std::move(field));
+            cells.append(field);
             if (i < n && data[i] == u',') {
                 ++i;
                 if (i == n)
-                    cells.append(QString());
+                    cells.append(QStringView());
                 continue;
             }
             // The end of the row: CR LF, LF, CR, or the end of the text.
@@ -372,7 +398,6 @@ public:
             if (i < n && data[i] == u'\n')
                 ++i;
             ++m_line;
-            m_width = std::max(m_width, cells.size());
             return true;
         }
         return true; // the text ends inside the row
@@ -386,8 +411,7 @@ private:
     qsizetype m_size;
     bool m_oneRowALine;
     qsizetype m_at = 0;
-    int m_line = 1;         // the line the scan stands on
-    qsizetype m_width = 16; // room for the cells of a row, as wide as the widest so far
+    int m_line = 1; // the line the scan stands on
 };
 
 } // namespace
@@ -396,17 +420,22 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf, bool oneRow
 {
     QList<QStringList> rows;
     CsvRows cutter(text, oneRowALine);
-    QStringList cells;
+    Cells cells;
+    std::vector<QString> unquoted;
     int line = 0;
-    while (cutter.next(cells, line)) {
-        rows.append(cells);
+    while (cutter.next(cells, unquoted, line)) {
+        QStringList row;
+        row.reserve(cells.size());
+        for (QStringView c : cells)
+            row.append(c.toString());
+        rows.append(std::move(row));
         if (lineOf)
             lineOf->append(line);
     }
     return rows;
 }
 
-std::optional<qint64> parseFen(const QString& text)
+std::optional<qint64> parseFen(QStringView text)
 {
     // The digits and the dot, without the yen sign, thousands commas and spaces.
     char t[64];
@@ -451,9 +480,9 @@ std::optional<qint64> parseFen(const QString& text)
     return yuan * 100 + fen;
 }
 
-std::optional<QString> parseTimeKey(const QString& text)
+std::optional<QString> parseTimeKey(QStringView text)
 {
-    const QStringView t = QStringView(text).trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     // Up to six runs of digits: year, month, day, hours, minutes, seconds, split by
@@ -491,15 +520,21 @@ std::optional<QString> parseTimeKey(const QString& text)
         const qint64 days = qint64(std::floor(serial));
         const QDate d = QDate(1899, 12, 30).addDays(days);
         const qint64 seconds = std::min<qint64>(std::llround((serial - double(days)) * 86400.0), 86399);
-        return timeKey(d, QTime(0, 0).addSecs(int(seconds)));
+        const QTime time = QTime(0, 0).addSecs(int(seconds));
+        return timeKey(d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second());
     }
     if (count < 3 || parts[0] < 1900 || parts[0] > 9999)
         return std::nullopt;
-    const QDate d(parts[0], parts[1], parts[2]);
-    if (!d.isValid())
+    // A day of the Gregorian calendar; a time that is no time of day is midnight.
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = parts[0];
+    const int month = parts[1];
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || parts[2] < 1 || parts[2] > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
         return std::nullopt;
-    const QTime time(parts[3], parts[4], parts[5]);
-    return timeKey(d, time.isValid() ? time : QTime(0, 0));
+    const bool timeOfDay = parts[3] < 24 && parts[4] < 60 && parts[5] < 60;
+    return timeOfDay ? timeKey(year, month, parts[2], parts[3], parts[4], parts[5])
+                     : timeKey(year, month, parts[2], 0, 0, 0);
 }
 
 QString fenText(qint64 fen)
@@ -534,7 +569,8 @@ class RowReader
 public:
     explicit RowReader(bool padToHeader) : m_pad(padToHeader) {}
 
-    void add(QStringList cells, int line, bool cut = false)
+    // owners: the strings the cells are views of, when they are whole strings (a sheet's).
+    void add(Cells& cells, int line, bool cut = false, const QStringList* owners = nullptr)
     {
         if (m_ended)
             return;
@@ -557,9 +593,12 @@ public:
             return;
         }
         while (m_pad && cells.size() < m_headerWidth)
-            cells.append(QString());
-        m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line));
+            cells.append(QStringView());
+        m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line, owners));
     }
+
+    // Room for this many payment rows.
+    void reserve(qsizetype rows) { m_reserve = rows; }
 
     BillRead finish()
     {
@@ -569,11 +608,11 @@ public:
     }
 
 private:
-    void findHeader(const QStringList& cells)
+    void findHeader(const Cells& cells)
     {
         QStringList normalised;
         normalised.reserve(cells.size());
-        for (const QString& c : cells)
+        for (QStringView c : cells)
             normalised.append(normaliseHeader(c));
         for (const FormatColumns& f : kFormats) {
             const auto col = matchHeader(f, normalised);
@@ -586,6 +625,7 @@ private:
             m_headerWidth = cells.size();
             m_bill.emplace();
             m_bill->format = f.format;
+            m_bill->rows.reserve(size_t(m_reserve));
             return;
         }
     }
@@ -595,6 +635,7 @@ private:
     std::array<int, RoleCount> m_col{};
     int m_needed = 0;
     qsizetype m_headerWidth = 0;
+    qsizetype m_reserve = 0;
     bool m_ended = false;
 };
 
@@ -603,12 +644,20 @@ private:
 BillRead readBillRows(const QList<QStringList>& rows, const QList<int>& lineOf, bool lastRowCut)
 {
     RowReader reader(false);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        reader.add(rows[i], i < lineOf.size() ? lineOf[i] : int(i + 1), lastRowCut && i == rows.size() - 1);
+    Cells cells;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        cells.clear();
+        for (const QString& c : rows[i])
+            cells.append(c);
+        reader.add(cells, i < lineOf.size() ? lineOf[i] : int(i + 1), lastRowCut && i == rows.size() - 1);
+    }
     return reader.finish();
 }
 
 namespace {
+
+// Room made at once for no more rows than this; a longer bill grows as it is read.
+constexpr qsizetype kMaxReservedRows = 1'000'000;
 
 // Reads decoded CSV text. The Alipay computer export writes its fields unquoted, one row a
 // line, so its rows are split at every line end; the other formats quote their fields
@@ -625,17 +674,22 @@ BillRead readCsvText(const QString& text, const ReadProgressFn& progress)
     }
     const BillRead head = readBillRows(splitCsv(headEnd < 0 ? text : text.left(headEnd), nullptr, true));
     const bool oneRowALine = head.bill && head.bill->format == BillFormat::AlipayComputer;
-    // Each row is judged as it is cut; only the bill's rows are kept.
+    // Each row is judged as it is cut; only the bill's rows are kept, room for them made
+    // once: a row takes at least a line.
     RowReader reader(false);
+    reader.reserve(std::min<qsizetype>(std::count(text.cbegin(), text.cend(), u'\n') + 1, kMaxReservedRows));
     CsvRows rows(text, oneRowALine);
-    QStringList cells;
+    Cells cells, row;
+    std::vector<QString> unquoted, rowUnquoted;
     int line = 0;
-    bool more = rows.next(cells, line);
+    bool more = rows.next(cells, unquoted, line);
     for (int count = 1; more; ++count) {
-        QStringList row = std::move(cells);
+        // The row is judged once the next is cut, to know whether the text ends inside it.
+        std::swap(row, cells);
+        std::swap(rowUnquoted, unquoted);
         const int rowLine = line;
-        more = rows.next(cells, line);
-        reader.add(std::move(row), rowLine, cut && !more);
+        more = rows.next(cells, unquoted, line);
+        reader.add(row, rowLine, cut && !more);
         if (progress && count % 4096 == 0)
             progress(rows.permille());
     }
@@ -726,7 +780,12 @@ BillRead readBillFile(const QString& path, const ReadProgressFn& progress)
         // Each row is judged as the sheet unpacks; only the bill's rows are kept.
         RowReader reader(true);
         if (auto error = readXlsxRows(
-                read.bytes, [&](QStringList&& cells, int number) { reader.add(std::move(cells), number); }, progress))
+                read.bytes,
+                [&](QStringList&& cells, int number) {
+                    Cells views(cells.cbegin(), cells.cend());
+                    reader.add(views, number, false, &cells);
+                },
+                progress))
             return {std::nullopt, *error};
         return reader.finish();
     }

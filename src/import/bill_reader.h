@@ -90,11 +90,11 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf = nullptr, b
 
 // Money as a bill writes it ("¥23.50", "23.5", "1,234.00", " 12 "), in fen; nothing
 // when it is not a plain non-negative amount.
-std::optional<qint64> parseFen(const QString& text);
+std::optional<qint64> parseFen(QStringView text);
 
 // A payment time ("2026-11-03 12:30:05", "2026/11/3 12:30", an Excel day number) as
 // "yyyyMMddhhmmss"; nothing when it is not a date.
-std::optional<QString> parseTimeKey(const QString& text);
+std::optional<QString> parseTimeKey(QStringView text);
 
 // Fen written as the exact amount, e.g. 2350 -> "￥23.50". The full-width yen sign,
 // since GBK (the ledger files) holds it and not the narrow one.

@@ -200,6 +200,7 @@ QString droppedFilePath(const QMimeData* mime)
 struct ImportWindow::Reading
 {
     QString path;
+    ImportPlan shownBefore;
     LedgerStore store;
     ImportMemory memory;
     std::array<std::uint64_t, 2> identity{};
@@ -314,6 +315,9 @@ bool ImportWindow::openBill(const QString& path)
 {
     if (m_reading)
         return false; // one bill at a time
+    // The rows shown before are let go on the worker: freeing 100,000 rows' texts takes
+    // a while, and the window need not wait for it.
+    ImportPlan shownBefore = std::move(m_plan);
     m_plan = ImportPlan();
     m_model->reload();
     refreshStatus();
@@ -334,6 +338,7 @@ bool ImportWindow::openBill(const QString& path)
     m_worker = std::make_unique<Reading>();
     Reading* job = m_worker.get();
     job->path = path;
+    job->shownBefore = std::move(shownBefore);
     job->store = m_store;
     job->memory = m_memory;
     for (Side side : {Side::Income, Side::Expense}) {
@@ -343,6 +348,7 @@ bool ImportWindow::openBill(const QString& path)
         job->count[k] = m_store.table(side).count();
     }
     job->worker = std::thread([this, job, id] {
+        job->shownBefore = ImportPlan();
         job->read = readBillFile(job->path, [job](int p) { job->permille.store(p, std::memory_order_relaxed); });
         if (job->read.bill)
             job->plan.emplace(std::move(*job->read.bill), job->store, job->memory);

@@ -273,6 +273,12 @@ void TestImport::fieldParsers()
     QCOMPARE(parseTimeKey(u"2026-11-03 12:30:05"_s).value_or(QString()), u"20261103123005"_s);
     QCOMPARE(parseTimeKey(u"2026/1/3"_s).value_or(QString()), u"20260103000000"_s);
     QCOMPARE(parseTimeKey(u"2026-02-30 10:00"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"2028-02-29 23:59:59"_s).value_or(QString()), u"20280229235959"_s);
+    QCOMPARE(parseTimeKey(u"2100-02-29"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"2000-02-29"_s).value_or(QString()), u"20000229000000"_s);
+    QCOMPARE(parseTimeKey(u"2026-04-31"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"2026-13-01"_s), std::nullopt);
+    QCOMPARE(parseTimeKey(u"2026-12-31 24:00:00"_s).value_or(QString()), u"20261231000000"_s);
     QCOMPARE(parseTimeKey(u"昨天"_s), std::nullopt);
 }
 
@@ -338,6 +344,27 @@ void TestImport::descriptionsAreStorable()
     row.goods = u"外卖订单"_s;
     QCOMPARE(importDescription(row, &replaced), u"美团 外卖订单 ￥23.50"_s);
     QVERIFY(!replaced);
+    row.counterparty = u" 美团\u3000 外卖 "_s;
+    row.goods = u"\t订单  "_s;
+    QCOMPARE(importDescription(row, &replaced, u"退款（原付款 20261101 ￥5.00）"_s),
+             u"美团 外卖 订单 退款（原付款 20261101 ￥5.00） ￥23.50"_s);
+
+    // Every character of the basic plane: kept when GBK holds it (a space among them as
+    // one space), a control character as a space, any other as "?".
+    row.goods.clear();
+    for (char32_t u = 0x20; u <= 0xFFFF; ++u) {
+        if (QChar::isSurrogate(u))
+            continue;
+        const QChar c{char16_t(u)};
+        row.counterparty = u"店"_s + c + u"铺"_s;
+        const bool control = u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029;
+        const bool held = !control && gbk::encode(QStringView(&c, 1));
+        const QString expected = control || (held && c.isSpace()) ? u"店 铺 ￥23.50"_s
+                                 : held                           ? u"店"_s + c + u"铺 ￥23.50"_s
+                                                                  : u"店?铺 ￥23.50"_s;
+        const QString got = importDescription(row, &replaced);
+        QVERIFY2(got == expected && replaced == (!control && !held), qPrintable(QString::number(uint(u), 16)));
+    }
 
     // GB18030 holds the emoji (in four bytes) that GBK cannot: read whole, stored as "?".
     Payment p = pay(u"E1"_s, u"9.90"_s);
