@@ -2,6 +2,7 @@
 
 #include "base/file_replace.h"
 #include "base/zip_memory.h"
+#include "ledger/file_encoding.h"
 #include "ledger/installation_layout.h"
 #include "ledger/ledger_store.h"
 
@@ -74,6 +75,13 @@ bool isUploadName(const QString& name)
 
 namespace {
 
+const QRegularExpression& commentPattern()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(u"tallumo-backup income=(\\d{1,9}) expense=(\\d{1,9})"_s));
+    return pattern;
+}
+
 // One file of the zip, deflated raw (fastest level) with its CRC.
 struct Part
 {
@@ -82,10 +90,15 @@ struct Part
     qint64 size = 0;
     uLong crc = 0;
     bool ok = false;
+    std::optional<Side> records; // a record file: its records are counted
+    int recordCount = 0;
 };
 
 void deflatePart(Part& part, const QByteArray& bytes)
 {
+    // Counted as the loader reads the file, so the comment says what a restore finds.
+    if (part.records)
+        part.recordCount = RecordTable::fromFileBytes(prepareLedgerBytes(bytes).bytes).count();
     part.size = bytes.size();
     part.crc = libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
     const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
@@ -100,6 +113,32 @@ void deflatePart(Part& part, const QByteArray& bytes)
 }
 
 } // namespace
+
+QByteArray countsComment(const RecordCounts& counts)
+{
+    return "tallumo-backup income=" + QByteArray::number(counts.income) +
+           " expense=" + QByteArray::number(counts.expense);
+}
+
+std::optional<RecordCounts> countsFromTail(const QByteArray& tail)
+{
+    // The end record: signature, 16 bytes of counts and offsets, the comment's length,
+    // then the comment, which ends the file. Searched from the end, as the comment may
+    // hold anything.
+    constexpr qsizetype kEndRecord = 22;
+    const auto word = [&](qsizetype at) { return int(uchar(tail[at]) | uchar(tail[at + 1]) << 8); };
+    for (qsizetype at = tail.size() - kEndRecord; at >= 0; --at) {
+        if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6)
+            continue;
+        if (at + kEndRecord + word(at + 20) != tail.size())
+            continue;
+        const QRegularExpressionMatch match = commentPattern().match(QString::fromLatin1(tail.mid(at + kEndRecord)));
+        if (!match.hasMatch())
+            return std::nullopt;
+        return RecordCounts{match.captured(1).toInt(), match.captured(2).toInt()};
+    }
+    return std::nullopt;
+}
 
 Zip makeZip(const QString& programDir)
 {
@@ -116,7 +155,14 @@ Zip makeZip(const QString& programDir)
             result.error = *read.error;
             return result;
         }
-        parts.push_back({relative.toUtf8(), {}, 0, 0, false});
+        Part part;
+        part.name = relative.toUtf8();
+        const QString fileName = QFileInfo(relative).fileName();
+        for (const Side side : {Side::Income, Side::Expense}) {
+            if (fileName == ledgerFileName(recordFileOf(side)))
+                part.records = side;
+        }
+        parts.push_back(std::move(part));
         contents.push_back(std::move(read.bytes));
     }
     // The biggest file (the larger record file, as a rule) is deflated on a thread of its
@@ -165,7 +211,14 @@ Zip makeZip(const QString& programDir)
              zipWriteInFileInZip(zip, part.deflated.constData(), unsigned(part.deflated.size())) == ZIP_OK &&
              zipCloseFileInZipRaw64(zip, ZPOS64_T(part.size), part.crc) == ZIP_OK;
     }
-    ok = zipClose(zip, nullptr) == ZIP_OK && ok && !file.failed();
+    for (const Part& part : parts) {
+        if (part.records == Side::Income)
+            result.counts.income += part.recordCount;
+        else if (part.records == Side::Expense)
+            result.counts.expense += part.recordCount;
+    }
+    const QByteArray comment = countsComment(result.counts);
+    ok = zipClose(zip, comment.constData()) == ZIP_OK && ok && !file.failed();
     if (!ok) {
         result.error = failed;
         return result;

@@ -23,13 +23,32 @@ std::optional<QDateTime> copyTime(const QString& name);
 QString uploadName(const QString& copyName);
 bool isUploadName(const QString& name);
 
+// How many records a copy holds, summed over its ledger directories.
+struct RecordCounts
+{
+    int income = 0;
+    int expense = 0;
+    friend bool operator==(const RecordCounts&, const RecordCounts&) = default;
+};
+
+// The zip's comment that carries the counts, so that a listing can show them from the
+// copy's last bytes alone: "tallumo-backup income=12 expense=5".
+QByteArray countsComment(const RecordCounts& counts);
+// How many of a copy's last bytes always hold its end record (22 bytes) and our comment.
+inline constexpr int kTailBytes = 1024;
+// The counts of a zip whose last bytes are tail: nothing unless the tail ends with a zip's
+// end record whose comment is exactly ours.
+std::optional<RecordCounts> countsFromTail(const QByteArray& tail);
+
 struct Zip
 {
     QByteArray bytes;
     int files = 0;
+    RecordCounts counts; // as written into the zip's comment
     std::optional<QString> error;
 };
-// Zips the installation's files as they are on disk now.
+// Zips the installation's files as they are on disk now, with the records they hold
+// counted from the same bytes into the zip's comment.
 Zip makeZip(const QString& programDir);
 
 struct Entry

@@ -52,12 +52,14 @@ QPushButton* addButton(QWidget* parent, const QString& name, const QString& text
     return button;
 }
 
-// A copy's line in the list: its time and size.
+// A copy's line in the list: its time, size and record counts.
 QString copyLine(const DavFile& file)
 {
     const std::optional<QDateTime> when = backup::copyTime(file.name);
-    return u"%1    %2"_s.arg(when ? when->toString(u"yyyy-MM-dd HH:mm:ss"_s) : file.name,
-                             file.size >= 0 ? davSizeText(file.size) : u"大小未知"_s);
+    return u"%1    %2    %3"_s.arg(
+        when ? when->toString(u"yyyy-MM-dd HH:mm:ss"_s) : file.name,
+        file.size >= 0 ? davSizeText(file.size) : u"大小未知"_s,
+        file.counts ? u"收入 %1 条，支出 %2 条"_s.arg(file.counts->income).arg(file.counts->expense) : u"记录数未知"_s);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QXmlStreamReader>
 
@@ -363,7 +364,7 @@ void DavClient::testConnection()
         result.ok = true;
         result.copies = ownCopies(files);
         result.message = u"连接成功，远程文件夹中有 %1 份备份。"_s.arg(result.copies.size());
-        finish(result);
+        finishWithCounts(result);
     });
 }
 
@@ -380,8 +381,64 @@ void DavClient::listCopies()
         result.ok = true;
         result.copies = ownCopies(files);
         result.message = u"云端有 %1 份备份。"_s.arg(result.copies.size());
-        finish(result);
+        finishWithCounts(result);
     });
+}
+
+namespace {
+
+// Whether a 206 answer's Content-Range ("bytes 100-1123/1124") ends at the end of a file
+// of the listed size (-1 when the listing gave none).
+bool rangeReachesEnd(const QByteArray& contentRange, qint64 size)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(u"bytes (\\d+)-(\\d+)/(\\d+)"_s));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(contentRange.trimmed()));
+    if (!match.hasMatch())
+        return false;
+    const qint64 last = match.captured(2).toLongLong();
+    const qint64 total = match.captured(3).toLongLong();
+    return last + 1 == total && (size < 0 || total == size);
+}
+
+} // namespace
+
+void DavClient::finishWithCounts(DavResult result)
+{
+    if (result.copies.isEmpty()) {
+        finish(result);
+        return;
+    }
+    Q_EMIT progress(u"正在读取各份备份的记录数…"_s);
+    // Each copy's last bytes only, all asked at once; whatever does not answer as asked
+    // leaves that copy's counts unknown, never guessed.
+    auto pending = std::make_shared<DavResult>(std::move(result));
+    auto left = std::make_shared<qsizetype>(pending->copies.size());
+    const QByteArray range = "bytes=-" + QByteArray::number(backup::kTailBytes);
+    for (qsizetype k = 0; k < pending->copies.size(); ++k) {
+        const DavFile copy = pending->copies[k];
+        QNetworkReply* reply = send("GET", fileUrl(copy.name), {}, {{"Range", range}, {"Accept-Encoding", "identity"}},
+                                    [this, pending, left, k, copy](QNetworkReply* got) {
+                                        if (got->error() == QNetworkReply::NoError && statusOf(got) == 206 &&
+                                            rangeReachesEnd(got->rawHeader("Content-Range"), copy.size)) {
+                                            const QByteArray tail = got->read(backup::kTailBytes + 1);
+                                            if (tail.size() <= backup::kTailBytes && got->atEnd())
+                                                pending->copies[k].counts = backup::countsFromTail(tail);
+                                        }
+                                        if (--*left == 0)
+                                            finish(*pending);
+                                    });
+        // A server that ignores the range answers with the whole copy: it is cut off at
+        // once rather than downloaded, as is any answer longer than asked.
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+            const int status = statusOf(reply);
+            if (status >= 200 && status < 300 && status != 206)
+                reply->abort();
+        });
+        connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+            if (reply->bytesAvailable() > backup::kTailBytes)
+                reply->abort();
+        });
+    }
 }
 
 void DavClient::upload(const QByteArray& zip, const QString& name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/backup_archive.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -44,6 +46,8 @@ struct DavFile
     QString name;
     qint64 size = -1;
     QDateTime modified;
+    // A copy's record counts from its zip comment; nothing when unknown.
+    std::optional<backup::RecordCounts> counts;
 };
 
 struct DavResult
@@ -70,13 +74,15 @@ public:
     void setConfig(const DavConfig& config) { m_config = config; }
     bool busy() const { return m_busy; }
 
-    // Lists the folder (creating it when missing) to prove address, account and folder.
+    // Lists the folder (creating it when missing) to prove address, account and folder;
+    // the copies come as from listCopies().
     void testConnection();
     // Uploads the zip under a temporary name, moves it to name (never over an existing
     // file), lists the folder to check its size, then removes our copies beyond the newest
     // backup::kKeptCopies. Nothing else in the folder is touched.
     void upload(const QByteArray& zip, const QString& name);
-    // Our copies in the folder, newest first.
+    // Our copies in the folder, newest first, each with the record counts of its zip
+    // comment, read from its last bytes alone.
     void listCopies();
     // Downloads one copy.
     void download(const QString& name);
@@ -99,6 +105,8 @@ private:
     // The folder's listing, creating the folder when it is missing; then next.
     void listFolder(bool createMissing, const std::function<void(const QList<DavFile>&)>& next);
     void rotate(QList<DavFile> copies, DavResult result);
+    // Reads the counts of result.copies, then finishes with result.
+    void finishWithCounts(DavResult result);
 
     DavConfig m_config;
     QUrl m_base;

@@ -150,6 +150,16 @@ private Q_SLOTS:
                  loadLedger(dir.path()).store.table(Side::Expense).count() +
                      loadLedger(dir.filePath(u"user/user2"_s)).store.table(Side::Expense).count());
         QVERIFY(contents.incomeRecords > 0);
+        // The comment's counts are those the copy's ledgers read, and only a tail that
+        // ends with the end record and our comment gives any.
+        QCOMPARE(zip.counts, (backup::RecordCounts{contents.incomeRecords, contents.expenseRecords}));
+        const QByteArray tail = zip.bytes.right(backup::kTailBytes);
+        QCOMPARE(backup::countsFromTail(tail), zip.counts);
+        QCOMPARE(backup::countsFromTail(zip.bytes.right(22 + backup::countsComment(zip.counts).size())), zip.counts);
+        QByteArray foreign = tail;
+        foreign.replace("income=", "income:");
+        for (const QByteArray& bad : {tail.chopped(1), tail.left(tail.size() - 30), foreign, tail + "\n", QByteArray()})
+            QCOMPARE(backup::countsFromTail(bad), std::nullopt);
 
         // One flipped byte of deflated data fails the CRC (or the inflation); a cut zip
         // and bytes that are no zip are refused.
@@ -196,6 +206,15 @@ private Q_SLOTS:
                                   u"TALLUMO-20200101-000000.zip"_s};
         for (const QString& name : foreign)
             writeFileBytes(remote.filePath(name), "not ours");
+        // A copy put there by hand: a whole zip of ours, but without the comment.
+        QTemporaryDir handMade;
+        makeInstallation(QDir(handMade.path()), 6);
+        const backup::Zip commented = backup::makeZip(handMade.path());
+        QByteArray plain = commented.bytes;
+        plain.chop(backup::countsComment(commented.counts).size() + 2);
+        plain.append(2, '\0');
+        const QString byHand = backup::copyName(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+        writeFileBytes(remote.filePath(byHand), plain);
         DavServer server;
         QVERIFY(server.start(served.path()));
 
@@ -210,8 +229,9 @@ private Q_SLOTS:
         QVERIFY2(uploaded.ok, qPrintable(uploaded.message));
         QCOMPARE(uploaded.size, zip.bytes.size());
         QCOMPARE(fileBytes(remote.filePath(name)), zip.bytes);
-        // 32 copies: the two oldest go.
-        QCOMPARE(uploaded.removed, (QStringList{u"tallumo-20250102-080000.zip"_s, u"tallumo-20250101-080000.zip"_s}));
+        // 33 copies: the three oldest go.
+        QCOMPARE(uploaded.removed, (QStringList{u"tallumo-20250103-080000.zip"_s, u"tallumo-20250102-080000.zip"_s,
+                                                u"tallumo-20250101-080000.zip"_s}));
         for (const QString& other : foreign)
             QCOMPARE(fileBytes(remote.filePath(other)), QByteArray("not ours"));
         QVERIFY(!QFile::exists(remote.filePath(backup::uploadName(name))));
@@ -221,7 +241,15 @@ private Q_SLOTS:
         QCOMPARE(listed.copies.size(), backup::kKeptCopies);
         QCOMPARE(listed.copies.first().name, name);
         QCOMPARE(listed.copies.first().size, zip.bytes.size());
-        QCOMPARE(listed.copies.last().name, u"tallumo-20250103-080000.zip"_s);
+        QCOMPARE(listed.copies.last().name, u"tallumo-20250104-080000.zip"_s);
+        // The counts come from each copy's comment; a copy without one, or that is no zip,
+        // has none.
+        QVERIFY(zip.counts.income > 0 && zip.counts.expense > 0);
+        QCOMPARE(listed.copies.first().counts, zip.counts);
+        QCOMPARE(listed.copies.at(1).name, byHand);
+        QVERIFY(!backup::readZip(plain).error);
+        QCOMPARE(listed.copies.at(1).counts, std::nullopt);
+        QCOMPARE(listed.copies.last().counts, std::nullopt);
 
         // The data changes; the restore brings back the copy's, after a local copy of now.
         const QByteArray programFile = fileBytes(dir.filePath(u"tallumo"_s));

@@ -126,6 +126,7 @@ private Q_SLOTS:
         list->clear();
         QTest::mouseClick(child<QPushButton>(&window, u"DavRestore"_s), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 30000);
+        QVERIFY2(list->item(0)->text().endsWith(u"收入 12 条，支出 5 条"_s), qPrintable(list->item(0)->text()));
         list->setCurrentRow(0);
         QString asked;
         setQuestionHook([&](const QString& text) {
