@@ -225,11 +225,13 @@ void BackupWindow::withPassword(const std::function<void()>& next, bool quiet)
         return;
     }
     m_passwordAsked = true;
-    // Until the keyring answers, no other operation starts.
+    // Until the keyring answers, no other operation starts, and the buttons say so.
     m_asking = true;
+    setWorking(true);
     const QString key = DavKeyring::keyFor(m_url->text(), m_user->text());
     m_keyring->read(key, [this, next, quiet](std::optional<QString> password, bool available) {
         m_asking = false;
+        setWorking(false);
         m_keyringAvailable = available;
         if (password && m_password->text().isEmpty())
             m_password->setText(*password);

@@ -80,14 +80,15 @@ private Q_SLOTS:
         auto* password = child<QLineEdit>(&window, u"DavPassword"_s);
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QVERIFY(child<QLabel>(&window, u"DavPlain"_s)->text().contains(u"没有加密"_s));
-        // The keyring holds nothing yet.
-        QTest::qWait(200);
+        // The keyring holds nothing yet; the buttons wait for its answer.
+        auto* backupNow = child<QPushButton>(&window, u"DavBackupNow"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(backupNow->isEnabled(), 30000);
         QVERIFY(password->text().isEmpty());
 
         // A wrong password is told as such, and nothing is uploaded.
         QTest::keyClicks(password, u"wrong-one"_s);
         QSignalSpy ended(&window, &BackupWindow::backupEnded);
-        QTest::mouseClick(child<QPushButton>(&window, u"DavBackupNow"_s), Qt::LeftButton);
+        QTest::mouseClick(backupNow, Qt::LeftButton);
         QVERIFY(ended.wait(30000));
         QCOMPARE(ended.takeFirst().first().toBool(), false);
         QVERIFY2(status->text().contains(u"账号或应用密码错误"_s), qPrintable(status->text()));
