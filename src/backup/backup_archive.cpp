@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <libdeflate.h>
 #include <unzip.h>
 #include <zip.h>
 
@@ -99,17 +98,13 @@ void deflatePart(Part& part, const QByteArray& bytes)
     // Counted as the loader reads the file, so the comment says what a restore finds.
     if (part.records)
         part.recordCount = RecordTable::fromFileBytes(prepareLedgerBytes(bytes).bytes).count();
-    part.size = bytes.size();
-    part.crc = libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
-    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
-    if (!compressor)
+    std::optional<DeflatedPart> deflated = ::deflatePart(bytes);
+    if (!deflated)
         return;
-    part.deflated.resize(qsizetype(libdeflate_deflate_compress_bound(compressor.get(), size_t(bytes.size()))));
-    const size_t written = libdeflate_deflate_compress(compressor.get(), bytes.constData(), size_t(bytes.size()),
-                                                       part.deflated.data(), size_t(part.deflated.size()));
-    part.deflated.resize(qsizetype(written));
-    part.ok = written > 0 || bytes.isEmpty();
+    part.deflated = std::move(deflated->deflated);
+    part.size = qint64(deflated->size);
+    part.crc = deflated->crc;
+    part.ok = true;
 }
 
 } // namespace
@@ -192,14 +187,7 @@ Zip makeZip(const QString& programDir)
         result.error = failed;
         return result;
     }
-    zip_fileinfo info{};
-    const QDateTime now = QDateTime::currentDateTime();
-    info.tmz_date.tm_year = uInt(now.date().year());
-    info.tmz_date.tm_mon = uInt(now.date().month() - 1);
-    info.tmz_date.tm_mday = uInt(now.date().day());
-    info.tmz_date.tm_hour = uInt(now.time().hour());
-    info.tmz_date.tm_min = uInt(now.time().minute());
-    info.tmz_date.tm_sec = uInt(now.time().second());
+    zip_fileinfo info = zipInfoNow();
     bool ok = true;
     for (const Part& part : parts) {
         // Stored raw: the bytes were deflated above. Flag bit 11: the names are UTF-8.

@@ -44,10 +44,7 @@ QLineEdit* addField(QWidget* parent, const QString& name, const QString& caption
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& text, const QString& tip, double left,
                        double width)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setFocusPolicy(Qt::TabFocus);
+    QPushButton* button = makeTextButton(parent, name, text, tip);
     place(button, left, 174, width, 24);
     return button;
 }
@@ -247,6 +244,17 @@ void BackupWindow::rememberPassword()
     m_keyring->write(key, m_password->text(), [this](bool stored) { m_keyringAvailable = stored; });
 }
 
+void BackupWindow::whenFinished(const std::function<void(const DavResult&)>& then)
+{
+    setWorking(true);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_client, &DavClient::finished, this, [this, connection, then](const DavResult& result) {
+        disconnect(*connection);
+        setWorking(false);
+        then(result);
+    });
+}
+
 void BackupWindow::setWorking(bool working)
 {
     for (QWidget* control :
@@ -262,11 +270,7 @@ void BackupWindow::testConnection()
         [this] {
             const auto settings = config();
             m_client->setConfig(*settings);
-            setWorking(true);
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = connect(m_client, &DavClient::finished, this, [this, connection](const DavResult& result) {
-                disconnect(*connection);
-                setWorking(false);
+            whenFinished([this](const DavResult& result) {
                 say(result.message, !result.ok);
                 if (result.ok) {
                     rememberPassword();
@@ -335,10 +339,7 @@ void BackupWindow::uploadZip(const backup::Zip& zip, const QString& name, bool a
     }
     const auto settings = config();
     m_client->setConfig(*settings);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_client, &DavClient::finished, this, [this, connection, record](const DavResult& result) {
-        disconnect(*connection);
-        setWorking(false);
+    whenFinished([this, record](const DavResult& result) {
         if (result.ok)
             rememberPassword();
         record(result.ok, result.size, result.message);
@@ -370,11 +371,7 @@ void BackupWindow::restoreClicked()
     withPassword(
         [this] {
             m_client->setConfig(*config());
-            setWorking(true);
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = connect(m_client, &DavClient::finished, this, [this, connection](const DavResult& result) {
-                disconnect(*connection);
-                setWorking(false);
+            whenFinished([this](const DavResult& result) {
                 if (!result.ok) {
                     say(result.message, true);
                     return;
@@ -391,11 +388,7 @@ void BackupWindow::restoreClicked()
 void BackupWindow::restoreCopy(const QString& name)
 {
     m_client->setConfig(*config());
-    setWorking(true);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_client, &DavClient::finished, this, [this, connection, name](const DavResult& result) {
-        disconnect(*connection);
-        setWorking(false);
+    whenFinished([this, name](const DavResult& result) {
         if (!result.ok) {
             say(result.message, true);
             return;

@@ -75,6 +75,8 @@ private:
     void restoreClicked();
     void restoreCopy(const QString& name);
     void fillCopies(const QList<DavFile>& copies);
+    // The buttons off until the client's running operation finishes, then then.
+    void whenFinished(const std::function<void(const DavResult&)>& then);
     void setWorking(bool working);
 
     QString m_programDir;

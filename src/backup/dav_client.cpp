@@ -353,34 +353,27 @@ QList<DavFile> ownCopies(const QList<DavFile>& files)
 
 void DavClient::testConnection()
 {
-    DavResult failure;
-    if (!start(failure)) {
-        Q_EMIT finished(failure);
-        return;
-    }
-    Q_EMIT progress(u"正在连接服务器…"_s);
-    listFolder(true, [this](const QList<DavFile>& files) {
-        DavResult result;
-        result.ok = true;
-        result.copies = ownCopies(files);
-        result.message = u"连接成功，远程文件夹中有 %1 份备份。"_s.arg(result.copies.size());
-        finishWithCounts(result);
-    });
+    listOwnCopies(true, u"正在连接服务器…"_s, u"连接成功，远程文件夹中有 %1 份备份。"_s);
 }
 
 void DavClient::listCopies()
+{
+    listOwnCopies(false, u"正在列出云端的备份…"_s, u"云端有 %1 份备份。"_s);
+}
+
+void DavClient::listOwnCopies(bool createMissing, const QString& asking, const QString& found)
 {
     DavResult failure;
     if (!start(failure)) {
         Q_EMIT finished(failure);
         return;
     }
-    Q_EMIT progress(u"正在列出云端的备份…"_s);
-    listFolder(false, [this](const QList<DavFile>& files) {
+    Q_EMIT progress(asking);
+    listFolder(createMissing, [this, found](const QList<DavFile>& files) {
         DavResult result;
         result.ok = true;
         result.copies = ownCopies(files);
-        result.message = u"云端有 %1 份备份。"_s.arg(result.copies.size());
+        result.message = found.arg(result.copies.size());
         finishWithCounts(result);
     });
 }

@@ -106,6 +106,9 @@ private:
     void listFolder(bool createMissing, const std::function<void(const QList<DavFile>&)>& next);
     void rotate(QList<DavFile> copies, DavResult result);
     // Reads the counts of result.copies, then finishes with result.
+    // Lists the folder's copies of ours (creating the folder when asked and missing),
+    // telling asking while it runs and found, with the count, when done.
+    void listOwnCopies(bool createMissing, const QString& asking, const QString& found);
     void finishWithCounts(DavResult result);
 
     DavConfig m_config;

@@ -1,8 +1,13 @@
 #include "base/zip_memory.h"
 
+#include <QDateTime>
+
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 ZipMemoryFile::ZipMemoryFile(const QByteArray& bytes) : m_reading(&bytes), m_length(ZPOS64_T(bytes.size()))
 {
@@ -97,4 +102,39 @@ int ZCALLBACK ZipMemoryFile::close(voidpf, voidpf)
 int ZCALLBACK ZipMemoryFile::error(voidpf, voidpf stream)
 {
     return static_cast<ZipMemoryFile*>(stream)->m_failed ? 1 : 0;
+}
+
+std::optional<DeflatedPart> deflatePart(const QByteArray& bytes)
+{
+    struct FreeCompressor
+    {
+        void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+    };
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor)
+        return std::nullopt;
+    DeflatedPart part;
+    part.size = quint64(bytes.size());
+    part.crc = libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
+    part.deflated.resize(qsizetype(libdeflate_deflate_compress_bound(compressor.get(), size_t(bytes.size()))));
+    const size_t written = libdeflate_deflate_compress(compressor.get(), bytes.constData(), size_t(bytes.size()),
+                                                       part.deflated.data(), size_t(part.deflated.size()));
+    // The bound is never too small, so nothing written means the part could not be deflated.
+    if (written == 0 && !bytes.isEmpty())
+        return std::nullopt;
+    part.deflated.resize(qsizetype(written));
+    return part;
+}
+
+zip_fileinfo zipInfoNow()
+{
+    zip_fileinfo info{};
+    const QDateTime now = QDateTime::currentDateTime();
+    info.tmz_date.tm_year = uInt(now.date().year());
+    info.tmz_date.tm_mon = uInt(now.date().month() - 1);
+    info.tmz_date.tm_mday = uInt(now.date().day());
+    info.tmz_date.tm_hour = uInt(now.time().hour());
+    info.tmz_date.tm_min = uInt(now.time().minute());
+    info.tmz_date.tm_sec = uInt(now.time().second());
+    return info;
 }

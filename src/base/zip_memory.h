@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
-#include <ioapi.h>
+#include <zip.h>
+
+#include <optional>
 
 // A zip held in memory, as a file for minizip: the bill reader unzips a workbook from
 // its bytes where they lie, and the export zips its workbook into memory. Give
@@ -40,3 +42,19 @@ private:
     bool m_failed = false;
     zlib_filefunc64_def m_functions{};
 };
+
+// A part deflated at the fastest level as a raw stream, ready to be stored in a zip with
+// minizip's raw-entry calls, with its size and CRC before deflating.
+struct DeflatedPart
+{
+    QByteArray deflated;
+    quint64 size = 0;
+    quint32 crc = 0;
+};
+// Deflates a part with libdeflate, which does in one call about three times as fast what
+// zlib's stream does at its fastest level; nothing when memory for the compressor or its
+// output cannot be had. Safe on any thread.
+std::optional<DeflatedPart> deflatePart(const QByteArray& bytes);
+
+// A zip entry's information, dated now in local time.
+zip_fileinfo zipInfoNow();

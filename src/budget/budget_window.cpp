@@ -66,10 +66,7 @@ QTableView* addList(QWidget* parent, const QString& name, QAbstractItemModel* mo
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& text, const QString& tip, double left,
                        double width)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setFocusPolicy(Qt::TabFocus);
+    QPushButton* button = makeTextButton(parent, name, text, tip);
     placeTwips(button, left, 840, width, 330);
     return button;
 }

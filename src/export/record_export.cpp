@@ -322,12 +322,12 @@ ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& pos
 {
     const qint64 total = qint64(positions.size());
     std::atomic<qint64> done = 0;
-    using SheetResult = std::pair<xlsx::DeflatedPart, std::optional<QString>>;
+    using SheetResult = std::pair<DeflatedPart, std::optional<QString>>;
     auto sheetOf = [&](Side side) -> SheetResult {
         SheetBuilt built = buildSheet(store.table(side), side, positions.of(side), done, total, progress);
         if (built.error)
             return {{}, built.error};
-        std::optional<xlsx::DeflatedPart> deflated = xlsx::deflatePart(built.xml);
+        std::optional<DeflatedPart> deflated = deflatePart(built.xml);
         if (!deflated)
             return {{}, u"表格文件无法生成（内存不足）。"_s};
         return {std::move(*deflated), std::nullopt};
@@ -346,7 +346,7 @@ ExportBytes xlsxExportBytes(const LedgerStore& store, const RecordPositions& pos
         if (sheet->second)
             return {{}, sheet->second};
     }
-    std::vector<xlsx::DeflatedPart> sheets;
+    std::vector<DeflatedPart> sheets;
     sheets.push_back(std::move(income.first));
     sheets.push_back(std::move(expense.first));
     xlsx::WorkbookBytes zipped = xlsx::zipWorkbook({sideName(Side::Income), sideName(Side::Expense)}, sheets);

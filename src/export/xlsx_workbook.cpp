@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDateTime>
 
-#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -343,30 +342,6 @@ QByteArray SheetXml::finish()
     return std::move(m_xml);
 }
 
-std::optional<DeflatedPart> deflatePart(const QByteArray& bytes)
-{
-    // libdeflate compresses the whole part in one call, about three times as fast as zlib's
-    // stream at its fastest level, to a raw deflate stream as a zip entry holds it.
-    struct FreeCompressor
-    {
-        void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-    };
-    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
-    if (!compressor)
-        return std::nullopt;
-    DeflatedPart part;
-    part.size = quint64(bytes.size());
-    part.crc = libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
-    part.deflated.resize(qsizetype(libdeflate_deflate_compress_bound(compressor.get(), size_t(bytes.size()))));
-    const size_t written = libdeflate_deflate_compress(compressor.get(), bytes.constData(), size_t(bytes.size()),
-                                                       part.deflated.data(), size_t(part.deflated.size()));
-    // The bound is never too small, so nothing written means the part could not be deflated.
-    if (written == 0 && !bytes.isEmpty())
-        return std::nullopt;
-    part.deflated.resize(qsizetype(written));
-    return part;
-}
-
 WorkbookBytes zipWorkbook(const std::vector<QString>& sheetNames, const std::vector<DeflatedPart>& sheets)
 {
     // Room for the whole zip at once: the sheets' bytes and a little for the rest.
@@ -379,14 +354,7 @@ WorkbookBytes zipWorkbook(const std::vector<QString>& sheetNames, const std::vec
     if (!zip)
         return failed;
 
-    zip_fileinfo info{};
-    const QDateTime now = QDateTime::currentDateTime();
-    info.tmz_date.tm_year = uInt(now.date().year());
-    info.tmz_date.tm_mon = uInt(now.date().month() - 1);
-    info.tmz_date.tm_mday = uInt(now.date().day());
-    info.tmz_date.tm_hour = uInt(now.time().hour());
-    info.tmz_date.tm_min = uInt(now.time().minute());
-    info.tmz_date.tm_sec = uInt(now.time().second());
+    zip_fileinfo info = zipInfoNow();
 
     bool ok = true;
     // A small part, deflated by minizip itself.

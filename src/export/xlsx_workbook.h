@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/zip_memory.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -62,17 +64,6 @@ struct Sheet
     QString name;
     QByteArray xml;
 };
-
-// Deflates a part at the fastest level as a raw stream, ready for the zip; for sheets,
-// which may be deflated on other threads before they are zipped. Nothing when memory for
-// the compressor or its output cannot be had.
-struct DeflatedPart
-{
-    QByteArray deflated;
-    quint64 size = 0;
-    quint32 crc = 0;
-};
-std::optional<DeflatedPart> deflatePart(const QByteArray& bytes);
 
 // The workbook's zip with its fixed parts and the sheets, in order, as bytes; the reason
 // in Chinese when it cannot be made.

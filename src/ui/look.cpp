@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QPushButton>
 #include <QTranslator>
 
 using namespace Qt::StringLiterals;
@@ -50,3 +51,12 @@ const QString kEditingScreenStyle = u"QLabel { color: rgb(0,128,0); } QLineEdit,
                                     u" border-radius: 2px; font-size: 11px; }"
                                     u"QPushButton:focus { border: 1px solid #2f6b3a; background: #eef7ec; }"
                                     u"QPushButton:pressed { background: #dfeedd; }"_s;
+
+QPushButton* makeTextButton(QWidget* parent, const QString& name, const QString& text, const QString& tip)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}

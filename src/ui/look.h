@@ -4,6 +4,8 @@
 
 class QApplication;
 class QCoreApplication;
+class QPushButton;
+class QWidget;
 
 // The program's look: the CJK font, antialiased text and the style of the controls.
 void applyLook(QApplication& app);
@@ -16,3 +18,7 @@ bool loadQtChinese(QCoreApplication& app);
 // The entry screens and the category editor: labels and fields write in dark green
 // (0, 128, 0); fields and buttons are white.
 extern const QString kEditingScreenStyle;
+
+// A plain button with words, of the windows added beside the defined ones: named, with its
+// tip, reached with Tab but leaving the focus where it is on a click. The caller places it.
+QPushButton* makeTextButton(QWidget* parent, const QString& name, const QString& text, const QString& tip);
