@@ -130,6 +130,9 @@ QPushButton:disabled { color: #9aa89a; }
 
 BackupWindow::~BackupWindow()
 {
+    // A field losing its focus while the window is taken down must not call back into it.
+    for (QLineEdit* field : {m_url, m_user, m_folder})
+        disconnect(field, nullptr, this, nullptr);
     // The zip's thread holds the folder's name: it ends before the window goes.
     if (m_worker)
         m_worker->wait();

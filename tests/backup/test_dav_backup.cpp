@@ -273,7 +273,16 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir.filePath(u"user/user5/sz.ini"_s)));
         QCOMPARE(fileBytes(dir.filePath(u"tallumo"_s)), programFile);
         QCOMPARE(restored.localCopy, dir.filePath(u"backup/before-restore-20261214-090000.zip"_s));
-        QCOMPARE(fileBytes(restored.localCopy), changed);
+        // The local copy holds the data as it was before the restore (the zips' dates may differ
+        // by a second, so their entries are compared).
+        const auto entriesOf = [](const QByteArray& bytes) {
+            QMap<QString, QByteArray> entries;
+            for (const backup::Entry& entry : backup::readZip(bytes).entries)
+                entries[entry.path] = entry.bytes;
+            return entries;
+        };
+        QVERIFY(!entriesOf(changed).isEmpty());
+        QCOMPARE(entriesOf(fileBytes(restored.localCopy)), entriesOf(changed));
         QCOMPARE(fileBytes(dir.filePath(u"backup/20240101/sz.ini"_s)), QByteArray("old copy"));
     }
 
