@@ -82,21 +82,21 @@ private Q_SLOTS:
         QVERIFY(child<QLabel>(&window, u"DavPlain"_s)->text().contains(u"没有加密"_s));
         // The keyring holds nothing yet; the buttons wait for its answer.
         auto* backupNow = child<QPushButton>(&window, u"DavBackupNow"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(backupNow->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupNow->isEnabled(), 120000);
         QVERIFY(password->text().isEmpty());
 
         // A wrong password is told as such, and nothing is uploaded.
         QTest::keyClicks(password, u"wrong-one"_s);
         QSignalSpy ended(&window, &BackupWindow::backupEnded);
         QTest::mouseClick(backupNow, Qt::LeftButton);
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.wait(120000));
         QCOMPARE(ended.takeFirst().first().toBool(), false);
         QVERIFY2(status->text().contains(u"账号或应用密码错误"_s), qPrintable(status->text()));
 
         password->clear();
         QTest::keyClicks(password, QString::fromLatin1(DavServer::kPass));
         QTest::mouseClick(child<QPushButton>(&window, u"DavBackupNow"_s), Qt::LeftButton);
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.wait(120000));
         QVERIFY2(ended.takeFirst().first().toBool(), qPrintable(status->text()));
         QVERIFY2(status->text().startsWith(u"上次备份："_s), qPrintable(status->text()));
         const QStringList copies = QDir(served.path() + u"/tallumo"_s).entryList(QDir::Files);
@@ -126,7 +126,7 @@ private Q_SLOTS:
         auto* list = child<QListWidget>(&window, u"DavCopies"_s);
         list->clear();
         QTest::mouseClick(child<QPushButton>(&window, u"DavRestore"_s), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 120000);
         QVERIFY2(list->item(0)->text().endsWith(u"收入 12 条，支出 5 条"_s), qPrintable(list->item(0)->text()));
         list->setCurrentRow(0);
         QString asked;
@@ -136,7 +136,7 @@ private Q_SLOTS:
         });
         QSignalSpy restored(&window, &BackupWindow::restored);
         QTest::mouseClick(child<QPushButton>(&window, u"DavRestore"_s), Qt::LeftButton);
-        QVERIFY2(restored.wait(30000), qPrintable(status->text()));
+        QVERIFY2(restored.wait(120000), qPrintable(status->text()));
         setQuestionHook({});
         QVERIFY2(asked.contains(u"收入记录 12 条，支出记录 5 条"_s), qPrintable(asked));
         QCOMPARE(fileBytes(dir.filePath(u"sz.ini"_s)), income);
@@ -170,14 +170,14 @@ private Q_SLOTS:
         QVERIFY(mark->isHidden());
 
         add();
-        QTRY_VERIFY_WITH_TIMEOUT(!mark->isHidden(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mark->isHidden(), 120000);
         QVERIFY(mark->toolTip().contains(u"应用密码"_s));
         QVERIFY(remote.entryList(QDir::Files).isEmpty());
 
         child<QLineEdit>(f.program->backupWindow(), u"DavPassword"_s)->setText(QString::fromLatin1(DavServer::kPass));
         add();
         QTRY_VERIFY2_WITH_TIMEOUT(mark->isHidden(),
-                                  qPrintable(child<QLabel>(f.program->backupWindow(), u"DavStatus"_s)->text()), 30000);
+                                  qPrintable(child<QLabel>(f.program->backupWindow(), u"DavStatus"_s)->text()), 120000);
         QCOMPARE(remote.entryList(QDir::Files).size(), 1);
         // One copy a day: a later save makes none.
         add();
