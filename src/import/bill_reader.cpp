@@ -781,9 +781,9 @@ BillRead readBillFile(const QString& path, const ReadProgressFn& progress)
         RowReader reader(true);
         if (auto error = readXlsxRows(
                 read.bytes,
-                [&](QStringList&& cells, int number) {
-                    Cells views(cells.cbegin(), cells.cend());
-                    reader.add(views, number, false, &cells);
+                [&](std::span<const QStringView> cells, int number) {
+                    Cells views(cells.begin(), cells.end());
+                    reader.add(views, number, false);
                 },
                 progress))
             return {std::nullopt, *error};

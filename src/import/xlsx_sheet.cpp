@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -214,6 +215,11 @@ std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& o
         inCell = false;
     };
     qsizetype width = 16;
+    std::vector<QStringView> views;
+    auto handOn = [&] {
+        views.assign(row.cbegin(), row.cend());
+        onRow(views, rowNumber);
+    };
     auto drain = [&] {
         while (!xml.atEnd()) {
             const QXmlStreamReader::TokenType token = xml.readNext();
@@ -222,7 +228,7 @@ std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& o
                 if (name == u"row"_s) {
                     if (rowNumber > 0) {
                         width = std::max(width, row.size());
-                        onRow(std::move(row), rowNumber);
+                        handOn();
                     }
                     row = QStringList();
                     row.reserve(width);
@@ -284,7 +290,7 @@ std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& o
     if (!found)
         return error.isEmpty() ? u"这个 XLSX 文件里没有工作表。"_s : error;
     if (rowNumber > 0)
-        onRow(std::move(row), rowNumber);
+        handOn();
     if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         return u"这个 XLSX 文件的工作表已损坏：%1"_s.arg(xml.errorString());
     if (!xml.atEnd() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
@@ -295,8 +301,12 @@ std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& o
 SheetRead readXlsxFirstSheet(const QByteArray& bytes)
 {
     SheetRead out;
-    out.error = readXlsxRows(bytes, [&](QStringList&& cells, int number) {
-        out.rows.append(std::move(cells));
+    out.error = readXlsxRows(bytes, [&](std::span<const QStringView> cells, int number) {
+        QStringList row;
+        row.reserve(qsizetype(cells.size()));
+        for (QStringView c : cells)
+            row.append(c.toString());
+        out.rows.append(std::move(row));
         out.rowNumbers.append(number);
     });
     // A workbook leaves empty cells out, also at the end of a row: every row gets the

@@ -5,16 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <QStringView>
+
 #include <functional>
 #include <optional>
+#include <span>
 
 // No part of a bill's workbook comes near this when unpacked: a part the zip declares
 // larger is refused unread, and unpacking stops at this size whatever was declared.
 inline constexpr qint64 kMaxXlsxPartBytes = 256LL * 1024 * 1024;
 
 // Takes one row of the sheet: its cells (a missing cell is empty; cells missing at the
-// end are left out) and its row number (1 = first).
-using SheetRowFn = std::function<void(QStringList&& cells, int rowNumber)>;
+// end are left out) and its row number (1 = first). The views are good only during the
+// call: whatever is kept of them is copied.
+using SheetRowFn = std::function<void(std::span<const QStringView> cells, int rowNumber)>;
 // How far the reading is, in thousandths.
 using ReadProgressFn = std::function<void(int permille)>;
 
