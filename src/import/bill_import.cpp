@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -19,9 +21,11 @@ QString exactAmount(qint64 fen)
     return fenText(fen);
 }
 
-QString sideKey(Side side, const QString& billCategory)
+QString sideKey(Side side, QStringView billCategory)
 {
-    return (side == Side::Income ? u"收入\t"_s : u"支出\t"_s) + billCategory;
+    QString key = side == Side::Income ? u"收入\t"_s : u"支出\t"_s;
+    key += billCategory;
+    return key;
 }
 
 // The lines of a memory file: one entry a line, UTF-8, empty lines ignored.
@@ -108,15 +112,20 @@ namespace {
 
 const QString kDeducted = u"已扣退款"_s;
 
-QString merchantEntry(const QString& merchant)
+QString merchantEntry(QStringView merchant)
 {
-    return kDeducted + u"\t商户\t"_s + merchant;
+    QString entry = kDeducted + u"\t商户\t"_s;
+    entry += merchant;
+    return entry;
 }
 
-QString counterpartyEntry(bool paymentHadMerchant, const QString& counterparty, qint64 fen)
+QString counterpartyEntry(bool paymentHadMerchant, QStringView counterparty, qint64 fen)
 {
-    return kDeducted + (paymentHadMerchant ? u"\t对方1\t"_s : u"\t对方0\t"_s) + counterparty + u'\t' +
-           QString::number(fen);
+    QString entry = kDeducted + (paymentHadMerchant ? u"\t对方1\t"_s : u"\t对方0\t"_s);
+    entry += counterparty;
+    entry += u'\t';
+    entry += QString::number(fen);
+    return entry;
 }
 
 } // namespace
@@ -126,23 +135,24 @@ QStringList ImportMemory::deductionEntries(const BillRow& payment)
     if (payment.refundFen <= 0 || payment.refund)
         return {};
     QStringList entries;
-    if (!payment.merchantOrder.isEmpty())
-        entries.append(merchantEntry(payment.merchantOrder));
-    entries.append(counterpartyEntry(!payment.merchantOrder.isEmpty(), payment.counterparty, payment.refundFen));
+    if (!payment.merchantOrder().isEmpty())
+        entries.append(merchantEntry(payment.merchantOrder()));
+    entries.append(counterpartyEntry(!payment.merchantOrder().isEmpty(), payment.counterparty(), payment.refundFen));
     return entries;
 }
 
 bool ImportMemory::hasDeduction(const BillRow& refund) const
 {
     // By the merchant order number where both rows carry one, else by counterparty and amount.
-    if (!refund.merchantOrder.isEmpty() && hasNumber(merchantEntry(refund.merchantOrder)))
+    if (!refund.merchantOrder().isEmpty() && hasNumber(merchantEntry(refund.merchantOrder())))
         return true;
-    if (hasNumber(counterpartyEntry(false, refund.counterparty, refund.grossFen)))
+    if (hasNumber(counterpartyEntry(false, refund.counterparty(), refund.grossFen)))
         return true;
-    return refund.merchantOrder.isEmpty() && hasNumber(counterpartyEntry(true, refund.counterparty, refund.grossFen));
+    return refund.merchantOrder().isEmpty() &&
+           hasNumber(counterpartyEntry(true, refund.counterparty(), refund.grossFen));
 }
 
-std::optional<QString> ImportMemory::category(Side side, const QString& billCategory) const
+std::optional<QString> ImportMemory::category(Side side, QStringView billCategory) const
 {
     const auto it = m_categories.constFind(sideKey(side, billCategory));
     if (it == m_categories.cend())
@@ -204,13 +214,13 @@ QString importDescription(const BillRow& row, bool* replaced, const QString& not
     if (replaced)
         *replaced = false;
     const QString amount = exactAmount(row.fen);
-    QStringView parts[3] = {row.counterparty, QStringView(), note};
-    if (!row.goods.isEmpty() && row.goods != row.counterparty)
-        parts[1] = row.goods;
+    QStringView parts[3] = {row.counterparty(), QStringView(), note};
+    if (!row.goods().isEmpty() && row.goods() != row.counterparty())
+        parts[1] = row.goods();
     // Nearly every description is of characters GBK surely holds: control characters
     // become spaces and runs of spaces one, in one pass into the text kept. Any other
     // character leaves it to cleanForLedger, which tries each against GBK.
-    QString text(row.counterparty.size() + row.goods.size() + note.size() + amount.size() + 3, Qt::Uninitialized);
+    QString text(row.counterparty().size() + row.goods().size() + note.size() + amount.size() + 3, Qt::Uninitialized);
     QChar* out = text.data();
     QChar* const begin = out;
     bool space = false;
@@ -249,9 +259,12 @@ QString importDescription(const BillRow& row, bool* replaced, const QString& not
         text.truncate(out - begin);
         return text;
     }
-    QString joined = row.counterparty;
-    if (!parts[1].isEmpty())
-        joined += (joined.isEmpty() ? QString() : u" "_s) + row.goods;
+    QString joined = row.counterparty().toString();
+    if (!parts[1].isEmpty()) {
+        if (!joined.isEmpty())
+            joined += u' ';
+        joined += row.goods();
+    }
     if (!note.isEmpty())
         joined += (joined.isEmpty() ? QString() : u" "_s) + note;
     joined = cleanForLedger(joined, replaced);
@@ -291,11 +304,8 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
     // digits), so each row is moved once and no row's text is touched while sorting.
     std::vector<std::pair<qint64, int>> order(bill.rows.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        const QString& key = bill.rows[i].timeKey;
-        qint64 number = key.isEmpty() ? std::numeric_limits<qint64>::max() : 0;
-        for (QChar c : key)
-            number = number * 10 + (c.unicode() - u'0');
-        order[i] = {number, int(i)};
+        const qint64 time = bill.rows[i].time;
+        order[i] = {time == 0 ? std::numeric_limits<qint64>::max() : time, int(i)};
     }
     std::stable_sort(order.begin(), order.end(), [](const std::pair<qint64, int>& a, const std::pair<qint64, int>& b) {
         return a.first < b.first;
@@ -307,13 +317,37 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
         r.reason = r.bill.skipReason;
         r.state = r.bill.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
     }
+    // The rows' texts stay where the bill read them.
+    m_texts = std::move(bill.texts);
 
-    QString first, last;
-    QSet<QString> seen;
-    seen.reserve(qsizetype(m_rows.size()));
+    qint64 first = 0, last = 0;
+    // Order numbers of this bill's rows, as views of its text.
+    struct ViewHash
+    {
+        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_set<QStringView, ViewHash> seen;
+    seen.reserve(m_rows.size());
     const PerSide<QSet<QString>> categorySets{
         QSet<QString>(store.categories(Side::Income).cbegin(), store.categories(Side::Income).cend()),
         QSet<QString>(store.categories(Side::Expense).cbegin(), store.categories(Side::Expense).cend())};
+    // The category each bill category of a side gets, found once per bill category.
+    PerSide<std::unordered_map<QStringView, QString, ViewHash>> categoryOf;
+    auto categoryFor = [&](Side side, QStringView billCategory) -> const QString& {
+        auto& found = categoryOf[side];
+        auto it = found.find(billCategory);
+        if (it != found.end())
+            return it->second;
+        const QSet<QString>& inList = categorySets[side];
+        QString category;
+        if (!billCategory.isEmpty() && inList.contains(billCategory.toString()))
+            category = billCategory.toString();
+        else if (auto remembered = memory.category(side, billCategory); remembered && inList.contains(*remembered))
+            category = *remembered;
+        else
+            category = store.categories(side).value(0);
+        return found.emplace(billCategory, std::move(category)).first->second;
+    };
     // Date and description of each side's records, for rows without an order number;
     // filled only when such a row comes.
     PerSide<std::optional<QSet<QString>>> existing;
@@ -335,10 +369,10 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
     auto paymentOf = [&](const ImportRow& refund) -> ImportRow* {
         for (size_t i : refunded) {
             ImportRow& p = m_rows[i];
-            if (!p.bill.merchantOrder.isEmpty() && !refund.bill.merchantOrder.isEmpty()) {
-                if (p.bill.merchantOrder == refund.bill.merchantOrder)
+            if (!p.bill.merchantOrder().isEmpty() && !refund.bill.merchantOrder().isEmpty()) {
+                if (p.bill.merchantOrder() == refund.bill.merchantOrder())
                     return &p;
-            } else if (!matchedByAmount[i] && p.bill.counterparty == refund.bill.counterparty &&
+            } else if (!matchedByAmount[i] && p.bill.counterparty() == refund.bill.counterparty() &&
                        p.bill.refundFen == refund.bill.fen) {
                 matchedByAmount[i] = true;
                 return &p;
@@ -350,31 +384,30 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
     auto refundNote = [&](ImportRow& refund) -> QString {
         ImportRow* payment = paymentOf(refund);
         const bool paymentImported =
-            payment && !payment->bill.orderNumber.isEmpty() && memory.hasNumber(payment->bill.orderNumber);
+            payment && !payment->bill.orderNumber().isEmpty() && memory.hasNumber(payment->bill.orderNumber());
         if ((payment && !paymentImported) || memory.hasDeduction(refund.bill)) {
             refund.state = RowState::Skipped;
             refund.reason = u"已从原付款中扣除"_s;
-            if (payment && !paymentImported && !refund.bill.orderNumber.isEmpty())
-                payment->deducted.append(refund.bill.orderNumber);
+            if (payment && !paymentImported && !refund.bill.orderNumber().isEmpty())
+                payment->deducted.append(refund.bill.orderNumber().toString());
             return {};
         }
         if (payment) {
-            return u"退款（原付款 %1 %2）"_s.arg(payment->bill.date, exactAmount(payment->bill.grossFen));
+            return u"退款（原付款 %1 %2）"_s.arg(payment->bill.date(), exactAmount(payment->bill.grossFen));
         }
-        if (!refund.bill.merchantOrder.isEmpty())
-            return u"退款（原付款商户单号 %1）"_s.arg(refund.bill.merchantOrder);
+        if (!refund.bill.merchantOrder().isEmpty())
+            return u"退款（原付款商户单号 %1）"_s.arg(refund.bill.merchantOrder());
         return u"退款"_s;
     };
     for (ImportRow& r : m_rows) {
-        if (!r.bill.date.isEmpty()) {
-            if (first.isEmpty() || r.bill.date < first)
-                first = r.bill.date;
-            if (r.bill.date > last)
-                last = r.bill.date;
+        if (r.bill.time != 0) {
+            if (first == 0 || r.bill.time < first)
+                first = r.bill.time;
+            last = std::max(last, r.bill.time);
         }
         // A row whose order number was imported before is that payment, whatever its
         // status says now.
-        if (!r.bill.orderNumber.isEmpty() && memory.hasNumber(r.bill.orderNumber)) {
+        if (!r.bill.orderNumber().isEmpty() && memory.hasNumber(r.bill.orderNumber())) {
             r.state = RowState::AlreadyImported;
             r.reason.clear();
             continue;
@@ -390,22 +423,12 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
         } else {
             r.description = importDescription(r.bill, &r.replacedCharacters);
         }
-        const QStringList& categories = store.categories(side);
-        const QSet<QString>& inList = categorySets[side];
-        if (!r.bill.billCategory.isEmpty() && inList.contains(r.bill.billCategory)) {
-            r.category = r.bill.billCategory;
-        } else if (auto remembered = memory.category(side, r.bill.billCategory);
-                   remembered && inList.contains(*remembered)) {
-            r.category = *remembered;
-        } else {
-            r.category = categories.value(0);
-        }
-        if (!r.bill.orderNumber.isEmpty()) {
-            if (seen.contains(r.bill.orderNumber)) {
+        r.category = categoryFor(side, r.bill.billCategory());
+        if (!r.bill.orderNumber().isEmpty()) {
+            if (!seen.insert(r.bill.orderNumber()).second) {
                 r.state = RowState::Skipped;
                 r.reason = u"同一单号在账单中重复"_s;
             }
-            seen.insert(r.bill.orderNumber);
         } else {
             std::optional<QSet<QString>>& set = existing[side];
             if (!set) {
@@ -415,13 +438,16 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
                 for (int i = 0; i < t.count(); ++i)
                     set->insert(t.date(i) + u'\n' + t.description(i));
             }
-            if (set->contains(r.bill.date + u'\n' + r.description))
+            if (set->contains(r.bill.date() + u'\n' + r.description))
                 r.state = RowState::AlreadyImported;
         }
         r.checked = r.state == RowState::New;
     }
-    if (!first.isEmpty())
-        m_period = first == last ? first : u"%1 至 %2"_s.arg(first, last);
+    if (first != 0) {
+        const QString from = QString::number(first / 1000000);
+        const QString to = QString::number(last / 1000000);
+        m_period = from == to ? from : u"%1 至 %2"_s.arg(from, to);
+    }
     round();
 }
 
@@ -461,11 +487,11 @@ std::vector<int> ImportPlan::setCategory(int row, const QString& category, bool 
     std::vector<int> changed;
     const ImportRow& picked = m_rows[size_t(row)];
     const Side side = picked.bill.side;
-    const QString group = picked.bill.billCategory;
+    const QStringView group = picked.bill.billCategory();
     for (int i = 0; i < size(); ++i) {
         ImportRow& r = m_rows[size_t(i)];
         const bool inGroup = i == row || (wholeGroup && !group.isEmpty() && r.state == RowState::New &&
-                                          r.bill.side == side && r.bill.billCategory == group);
+                                          r.bill.side == side && r.bill.billCategory() == group);
         if (!inGroup)
             continue;
         r.categoryChosen = true;
@@ -550,16 +576,15 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
         j.before = store.table(side).count();
         for (int i : rows[side]) {
             const ImportRow& r = plan.rows()[size_t(i)];
-            j.records.push_back({r.bill.date, r.yuan, r.category, r.description});
-            if (!r.bill.orderNumber.isEmpty())
-                journal.numbers.append(r.bill.orderNumber);
+            j.records.push_back({r.bill.date(), r.yuan, r.category, r.description});
+            if (!r.bill.orderNumber().isEmpty())
+                journal.numbers.append(r.bill.orderNumber().toString());
             journal.numbers.append(r.deducted);
             journal.numbers.append(ImportMemory::deductionEntries(r.bill));
             // Only a category the person picked is remembered for the bill category.
-            if (r.categoryChosen && !r.bill.billCategory.isEmpty() &&
-                !store.categories(side).contains(r.bill.billCategory)) {
-                journal.choices.append((side == Side::Income ? u"收入\t"_s : u"支出\t"_s) + r.bill.billCategory +
-                                       u'\t' + r.category);
+            if (r.categoryChosen && !r.bill.billCategory().isEmpty() &&
+                !store.categories(side).contains(r.bill.billCategory().toString())) {
+                journal.choices.append(sideKey(side, r.bill.billCategory()) + u'\t' + r.category);
             }
         }
     }
@@ -576,7 +601,7 @@ ImportOutcome commitImport(const ImportPlan& plan, LedgerStore& store, ImportMem
     for (Side side : {Side::Income, Side::Expense}) {
         for (int i : rows[side]) {
             const ImportRow& r = plan.rows()[size_t(i)];
-            if (auto problem = store.table(side).appendRecord({r.bill.date, r.yuan, r.category, r.description})) {
+            if (auto problem = store.table(side).appendRecord({r.bill.date(), r.yuan, r.category, r.description})) {
                 takeBack(Side::Income, appended.income);
                 takeBack(Side::Expense, appended.expense);
                 (void)removeImportJournal(ledgerDir);

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 // What the import remembers in the account's ledger folder, beside the ledger files:
@@ -28,16 +30,16 @@ public:
     // gives the reason: importing then could count a payment twice.
     static std::optional<QString> load(const QString& ledgerDir, ImportMemory& memory);
 
-    bool hasNumber(const QString& number) const { return m_numbers.contains(number); }
-    std::optional<QString> category(Side side, const QString& billCategory) const;
+    bool hasNumber(QStringView number) const { return m_numbers.find(number) != m_numbers.end(); }
+    std::optional<QString> category(Side side, QStringView billCategory) const;
 
     void addNumber(const QString& number) { m_numbers.insert(number); }
+    void removeNumber(const QString& number) { m_numbers.erase(number); }
     // Whether a refund row was already taken off a payment imported earlier: the entries
     // deductionEntries() gave for that payment are kept, and the refund matches one.
     bool hasDeduction(const BillRow& refund) const;
     // The entries that say a payment was imported less the refund it names.
     static QStringList deductionEntries(const BillRow& payment);
-    void removeNumber(const QString& number) { m_numbers.remove(number); }
     void setCategory(Side side, const QString& billCategory, const QString& category);
 
     // Write each file atomically (UTF-8, one entry a line).
@@ -47,7 +49,13 @@ public:
     int numberCount() const { return int(m_numbers.size()); }
 
 private:
-    QSet<QString> m_numbers;
+    // Looked up by a view of a bill's text, with no string made for it.
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_set<QString, TextHash, std::equal_to<>> m_numbers;
     QHash<QString, QString> m_categories; // key: side letter, tab, bill category
 };
 
@@ -115,6 +123,7 @@ private:
     void round();
 
     BillFormat m_format = BillFormat::AlipayComputer;
+    std::shared_ptr<const QString> m_texts; // where the rows' texts lie
     QString m_period;
     std::vector<ImportRow> m_rows;
 };

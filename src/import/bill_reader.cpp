@@ -138,52 +138,91 @@ qint64 refundInStatus(QStringView status)
 
 // A row of money going back for an earlier payment: WeChat Pay writes its type as the
 // payment's type and "-退款", Alipay's phone export as "退款".
-bool isRefundRow(Side side, const QString& billCategory)
+bool isRefundRow(Side side, QStringView billCategory)
 {
-    return side == Side::Income && (billCategory.endsWith(u"-退款"_s) || billCategory == u"退款"_s);
+    return side == Side::Income && (billCategory.endsWith(u"-退款") || billCategory == u"退款");
 }
 
 // The cells of one row as views into the text they were cut from (or into the strings
-// that hold them): a cell becomes a QString only when the row keeps it.
+// that hold them).
 using Cells = QVarLengthArray<QStringView, 16>;
 
-// The text a row keeps of a cell (trimmed; "/" is none). A cell that is the whole of
-// a string of owners (a sheet's row, whose texts are its shared strings) shares it.
-QString keptText(QStringView cell, const QStringList* owners, int column, bool slashIsNone = true)
+// trimmed(), without a call for the common cell that starts and ends with no space.
+QStringView trimmedCell(QStringView cell)
 {
-    const QStringView t = cell.trimmed();
-    if (slashIsNone && t == u"/")
-        return QString();
-    if (owners && column >= 0 && column < owners->size()) {
-        const QString& owner = (*owners)[column];
-        if (t.data() == owner.constData() && t.size() == owner.size())
-            return owner;
-    }
-    return t.toString();
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u' ' || (u >= 9 && u <= 13) || (u >= 0x80 && c.isSpace());
+    };
+    if (cell.isEmpty() || (!blank(cell.front()) && !blank(cell.back())))
+        return cell;
+    return cell.trimmed();
 }
 
+// Where the texts a row keeps are put: a text that is part of the bill's decoded text is
+// kept as its place there; any other (a sheet's cell, a field without its doubled
+// quotes) is copied to the end of the extra texts, which follow the decoded text.
+class TextKeeper
+{
+public:
+    explicit TextKeeper(QString text = {}) : m_text(std::move(text)) {}
+
+    const QString& text() const { return m_text; }
+
+    BillRow::Place keep(QStringView t)
+    {
+        const QChar* begin = m_text.constData();
+        if (t.isEmpty())
+            return {};
+        if (t.data() >= begin && t.data() + t.size() <= begin + m_text.size())
+            return {qint32(t.data() - begin), qint32(t.size())};
+        const BillRow::Place place{qint32(m_text.size() + m_extra.size()), qint32(t.size())};
+        m_extra.append(t);
+        return place;
+    }
+
+    // The one text every kept place lies in.
+    std::shared_ptr<const QString> finish()
+    {
+        if (!m_extra.isEmpty())
+            m_text += m_extra;
+        m_extra = QString();
+        return std::make_shared<const QString>(std::move(m_text));
+    }
+
+private:
+    QString m_text;
+    QString m_extra;
+};
+
 BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int needed, const Cells& cells, int line,
-                 const QStringList* owners)
+                 TextKeeper& keeper)
 {
     BillRow row;
     row.line = line;
     auto cell = [&](Role r) {
         const int c = col[size_t(r)];
-        return c >= 0 && c < cells.size() ? cells[c].trimmed() : QStringView();
+        return c >= 0 && c < cells.size() ? trimmedCell(cells[c]) : QStringView();
     };
-    auto kept = [&](Role r, bool slashIsNone = true) { return keptText(cell(r), owners, col[size_t(r)], slashIsNone); };
-    row.orderNumber = kept(Order, false);
-    row.merchantOrder = kept(Merchant);
-    row.counterparty = kept(Counterparty);
-    row.goods = kept(Goods);
-    if (format != BillFormat::AlipayComputer)
-        row.billCategory = kept(Category);
+    // A text a row keeps; "/" is none.
+    auto keep = [&](BillRow::Text t, Role r, bool slashIsNone = true) {
+        const QStringView v = cell(r);
+        row.places[size_t(t)] = slashIsNone && v == u"/" ? BillRow::Place() : keeper.keep(v);
+    };
+    keep(BillRow::OrderNumber, Order, false);
+    keep(BillRow::MerchantOrder, Merchant);
+    keep(BillRow::Counterparty, Counterparty);
+    keep(BillRow::Goods, Goods);
+    QStringView billCategory;
+    if (format != BillFormat::AlipayComputer) {
+        billCategory = cell(Category);
+        if (billCategory == u"/")
+            billCategory = QStringView();
+        keep(BillRow::BillCategory, Category);
+    }
 
     const QStringView timeText = cell(Time).isEmpty() ? cell(SecondTime) : cell(Time);
-    if (const auto key = parseTimeKey(timeText)) {
-        row.timeKey = *key;
-        row.date = key->left(8);
-    }
+    row.time = parseTime(timeText).value_or(0);
     if (cells.size() < needed) {
         row.skipReason = u"缺少字段（本行 %1 个，应有 %2 个）"_s.arg(cells.size()).arg(needed);
         return row;
@@ -205,7 +244,7 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
         row.skipReason = u"收/支不明：%1"_s.arg(direction);
         return row;
     }
-    row.refund = isRefundRow(row.side, row.billCategory);
+    row.refund = isRefundRow(row.side, billCategory);
     const QStringView status = cell(Status);
     if (status.isEmpty() || notCompleted(status)) {
         row.skipReason = status.isEmpty() ? u"没有交易状态"_s : status.toString();
@@ -213,7 +252,7 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
             row.refundFen = row.grossFen;
         return row;
     }
-    if (row.date.isEmpty()) {
+    if (row.time == 0) {
         row.skipReason = u"日期不是日期：%1"_s.arg(timeText);
         return row;
     }
@@ -251,34 +290,30 @@ BillRow judgeRow(BillFormat format, const std::array<int, RoleCount>& col, int n
     return row;
 }
 
-// "yyyyMMddhhmmss", written directly: QDate::toString and printf are slow for 100,000 rows.
-QString timeKey(int year, int month, int day, int hour, int minute, int second)
+// The time as the number yyyyMMddhhmmss.
+qint64 timeNumber(int year, int month, int day, int hour, int minute, int second)
 {
-    char16_t digits[14];
-    const auto put = [&digits](int at, int value, int width) {
-        for (int k = width - 1; k >= 0; --k) {
-            digits[at + k] = char16_t(u'0' + value % 10);
-            value /= 10;
-        }
-    };
-    put(0, year, 4);
-    put(4, month, 2);
-    put(6, day, 2);
-    put(8, hour, 2);
-    put(10, minute, 2);
-    put(12, second, 2);
-    return QString(reinterpret_cast<const QChar*>(digits), 14);
+    return ((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+}
+
+// Writes a number of `width` digits (with leading zeros) at `out`.
+void putDigits(QChar* out, qint64 value, int width)
+{
+    for (int k = width - 1; k >= 0; --k) {
+        out[k] = QChar(char16_t(u'0' + value % 10));
+        value /= 10;
+    }
 }
 
 bool isTrailer(const Cells& cells)
 {
-    return !cells.isEmpty() && cells.front().trimmed().startsWith(u"---");
+    return !cells.isEmpty() && trimmedCell(cells.front()).startsWith(u"---");
 }
 
 bool isEmptyRow(const Cells& cells)
 {
     for (QStringView c : cells) {
-        if (!c.trimmed().isEmpty())
+        if (!trimmedCell(c).isEmpty())
             return false;
     }
     return true;
@@ -480,9 +515,9 @@ std::optional<qint64> parseFen(QStringView text)
     return yuan * 100 + fen;
 }
 
-std::optional<QString> parseTimeKey(QStringView text)
+std::optional<qint64> parseTime(QStringView text)
 {
-    const QStringView t = text.trimmed();
+    const QStringView t = trimmedCell(text);
     if (t.isEmpty())
         return std::nullopt;
     // Up to six runs of digits: year, month, day, hours, minutes, seconds, split by
@@ -521,7 +556,7 @@ std::optional<QString> parseTimeKey(QStringView text)
         const QDate d = QDate(1899, 12, 30).addDays(days);
         const qint64 seconds = std::min<qint64>(std::llround((serial - double(days)) * 86400.0), 86399);
         const QTime time = QTime(0, 0).addSecs(int(seconds));
-        return timeKey(d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second());
+        return timeNumber(d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second());
     }
     if (count < 3 || parts[0] < 1900 || parts[0] > 9999)
         return std::nullopt;
@@ -533,8 +568,27 @@ std::optional<QString> parseTimeKey(QStringView text)
     if (month < 1 || month > 12 || parts[2] < 1 || parts[2] > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
         return std::nullopt;
     const bool timeOfDay = parts[3] < 24 && parts[4] < 60 && parts[5] < 60;
-    return timeOfDay ? timeKey(year, month, parts[2], parts[3], parts[4], parts[5])
-                     : timeKey(year, month, parts[2], 0, 0, 0);
+    return timeOfDay ? timeNumber(year, month, parts[2], parts[3], parts[4], parts[5])
+                     : timeNumber(year, month, parts[2], 0, 0, 0);
+}
+
+std::optional<QString> parseTimeKey(QStringView text)
+{
+    const std::optional<qint64> time = parseTime(text);
+    if (!time)
+        return std::nullopt;
+    QString key(14, Qt::Uninitialized);
+    putDigits(key.data(), *time, 14);
+    return key;
+}
+
+QString BillRow::date() const
+{
+    if (time == 0)
+        return QString();
+    QString d(8, Qt::Uninitialized);
+    putDigits(d.data(), time / 1000000, 8);
+    return d;
 }
 
 QString fenText(qint64 fen)
@@ -567,10 +621,12 @@ namespace {
 class RowReader
 {
 public:
-    explicit RowReader(bool padToHeader) : m_pad(padToHeader) {}
+    // text: the decoded text the cells are cut from, if any; the rows keep places in it.
+    explicit RowReader(bool padToHeader, QString text = {}) : m_pad(padToHeader), m_keeper(std::move(text)) {}
 
-    // owners: the strings the cells are views of, when they are whole strings (a sheet's).
-    void add(Cells& cells, int line, bool cut = false, const QStringList* owners = nullptr)
+    const QString& text() const { return m_keeper.text(); }
+
+    void add(Cells& cells, int line, bool cut = false)
     {
         if (m_ended)
             return;
@@ -594,7 +650,7 @@ public:
         }
         while (m_pad && cells.size() < m_headerWidth)
             cells.append(QStringView());
-        m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line, owners));
+        m_bill->rows.push_back(judgeRow(m_bill->format, m_col, m_needed, cells, line, m_keeper));
     }
 
     // Room for this many payment rows.
@@ -604,6 +660,9 @@ public:
     {
         if (!m_bill)
             return {std::nullopt, notABillMessage()};
+        m_bill->texts = m_keeper.finish();
+        for (BillRow& row : m_bill->rows)
+            row.texts = m_bill->texts->constData();
         return {std::move(m_bill), QString()};
     }
 
@@ -631,6 +690,7 @@ private:
     }
 
     bool m_pad;
+    TextKeeper m_keeper;
     std::optional<Bill> m_bill;
     std::array<int, RoleCount> m_col{};
     int m_needed = 0;
@@ -662,8 +722,11 @@ constexpr qsizetype kMaxReservedRows = 1'000'000;
 // Reads decoded CSV text. The Alipay computer export writes its fields unquoted, one row a
 // line, so its rows are split at every line end; the other formats quote their fields
 // and a quoted field may hold a line break.
-BillRead readCsvText(const QString& text, const ReadProgressFn& progress)
+BillRead readCsvText(QString decoded, const ReadProgressFn& progress)
 {
+    // The rows keep places in the text, which the bill then holds.
+    RowReader reader(false, std::move(decoded));
+    const QString& text = reader.text();
     const bool cut = !text.isEmpty() && !text.endsWith(u'\n') && !text.endsWith(u'\r');
     // The header lies within the first lines: read them a row a line to find the format.
     qsizetype headEnd = 0;
@@ -675,9 +738,8 @@ BillRead readCsvText(const QString& text, const ReadProgressFn& progress)
     const BillRead head = readBillRows(splitCsv(headEnd < 0 ? text : text.left(headEnd), nullptr, true));
     const bool oneRowALine = head.bill && head.bill->format == BillFormat::AlipayComputer;
     // Each row is judged as it is cut; only the bill's rows are kept, room for them made
-    // once: a row takes at least a line.
-    RowReader reader(false);
-    reader.reserve(std::min<qsizetype>(std::count(text.cbegin(), text.cend(), u'\n') + 1, kMaxReservedRows));
+    // once (a payment row takes far more than 32 characters; a longer bill grows).
+    reader.reserve(std::min<qsizetype>(text.size() / 32 + 16, kMaxReservedRows));
     CsvRows rows(text, oneRowALine);
     Cells cells, row;
     std::vector<QString> unquoted, rowUnquoted;
@@ -709,10 +771,10 @@ BillRead readBillText(const QByteArray& bytes, const ReadProgressFn& progress)
     // when it happens to be, its header row is not found and GB18030 is tried next.
     BillRead read{std::nullopt, notABillMessage()};
     for (const char* encoding : {"UTF-8", "GB18030"}) {
-        const std::optional<QString> text = decodeStrict(bytes, encoding);
+        std::optional<QString> text = decodeStrict(bytes, encoding);
         if (!text && std::string_view(encoding) == "UTF-8")
             continue;
-        read = readCsvText(text ? *text : QStringDecoder(encoding).decode(bytes), progress);
+        read = readCsvText(text ? std::move(*text) : QStringDecoder(encoding).decode(bytes), progress);
         if (read.bill)
             return read;
     }
@@ -783,7 +845,7 @@ BillRead readBillFile(const QString& path, const ReadProgressFn& progress)
                 read.bytes,
                 [&](std::span<const QStringView> cells, int number) {
                     Cells views(cells.begin(), cells.end());
-                    reader.add(views, number, false);
+                    reader.add(views, number);
                 },
                 progress))
             return {std::nullopt, *error};

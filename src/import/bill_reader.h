@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,27 +27,56 @@ QString billFormatName(BillFormat format);
 inline constexpr qint64 kMaxBillBytes = 50LL * 1024 * 1024;
 
 // One payment row of a bill, read and judged. A row with a skip reason is never imported.
+// Its texts are views into the text of the bill it was read from (Bill::texts), which
+// whatever holds the row keeps alive: a bill of 100,000 rows is read without a string of
+// its own for every cell.
 struct BillRow
 {
     int line = 0;    // the row's line in the file (1 = first), or its row in the sheet
-    QString timeKey; // the payment's time as "yyyyMMddhhmmss", for ordering
-    QString date;    // yyyymmdd of the payment's time
+    qint64 time = 0; // the payment's time as the number yyyyMMddhhmmss; 0 when it has none
     Side side = Side::Expense;
-    qint64 fen = 0;        // what is imported, in fen: the amount less a partial refund
-    qint64 grossFen = 0;   // the amount as the bill writes it (0 when it is no amount)
-    qint64 refundFen = 0;  // what the payment row says went back (the whole amount for a full refund)
-    QString orderNumber;   // 交易号 / 交易订单号 / 交易单号; may be empty
-    QString merchantOrder; // 商家订单号 / 商户单号; may be empty
-    bool refund = false;   // a row of money going back for an earlier payment (交易类型 "…-退款")
-    QString counterparty;
-    QString goods;
-    QString billCategory; // 交易分类 / 交易类型; empty in the Alipay computer export
+    qint64 fen = 0;       // what is imported, in fen: the amount less a partial refund
+    qint64 grossFen = 0;  // the amount as the bill writes it (0 when it is no amount)
+    qint64 refundFen = 0; // what the payment row says went back (the whole amount for a full refund)
+    bool refund = false;  // a row of money going back for an earlier payment (交易类型 "…-退款")
     QString skipReason;   // why the row is not imported; empty for an importable row
+
+    // The texts a row keeps, trimmed.
+    enum Text {
+        OrderNumber,   // 交易号 / 交易订单号 / 交易单号; may be empty
+        MerchantOrder, // 商家订单号 / 商户单号; may be empty
+        Counterparty,
+        Goods,
+        BillCategory, // 交易分类 / 交易类型; empty in the Alipay computer export
+        TextCount
+    };
+    struct Place
+    {
+        qint32 at = 0;
+        qint32 size = 0;
+    };
+    const QChar* texts = nullptr;          // the bill's texts; null while the row is read
+    std::array<Place, TextCount> places{}; // where each text lies in them
+
+    QStringView text(Text t) const
+    {
+        return texts ? QStringView(texts + places[size_t(t)].at, places[size_t(t)].size) : QStringView();
+    }
+    QStringView orderNumber() const { return text(OrderNumber); }
+    QStringView merchantOrder() const { return text(MerchantOrder); }
+    QStringView counterparty() const { return text(Counterparty); }
+    QStringView goods() const { return text(Goods); }
+    QStringView billCategory() const { return text(BillCategory); }
+    // yyyymmdd of the payment's time; empty when it has none.
+    QString date() const;
 };
 
 struct Bill
 {
     BillFormat format = BillFormat::AlipayComputer;
+    // The text the rows' texts lie in: shared by every copy of the bill and by the plan
+    // made of it, never changed once the bill is read.
+    std::shared_ptr<const QString> texts;
     std::vector<BillRow> rows; // in file order
 };
 
@@ -92,8 +123,10 @@ QList<QStringList> splitCsv(const QString& text, QList<int>* lineOf = nullptr, b
 // when it is not a plain non-negative amount.
 std::optional<qint64> parseFen(QStringView text);
 
-// A payment time ("2026-11-03 12:30:05", "2026/11/3 12:30", an Excel day number) as
-// "yyyyMMddhhmmss"; nothing when it is not a date.
+// A payment time ("2026-11-03 12:30:05", "2026/11/3 12:30", an Excel day number) as the
+// number yyyyMMddhhmmss; nothing when it is not a date.
+std::optional<qint64> parseTime(QStringView text);
+// The same as the text "yyyyMMddhhmmss".
 std::optional<QString> parseTimeKey(QStringView text);
 
 // Fen written as the exact amount, e.g. 2350 -> "￥23.50". The full-width yen sign,

@@ -85,7 +85,7 @@ public:
         case Qt::EditRole:
             switch (index.column()) {
             case 1:
-                return r.bill.date.isEmpty() ? u"—"_s : r.bill.date;
+                return r.bill.date().isEmpty() ? u"—"_s : r.bill.date();
             case 2:
                 return r.bill.skipReason.isEmpty() ? (r.bill.side == Side::Income ? u"收入"_s : u"支出"_s) : u"—"_s;
             case 3:
@@ -95,7 +95,9 @@ public:
             case 4:
                 return active ? r.category : QString();
             case 5:
-                return active ? r.description : oneLineText(r.bill.counterparty + u' ' + r.bill.goods);
+                if (active)
+                    return r.description;
+                return oneLineText(r.bill.counterparty().toString() + u' ' + r.bill.goods().toString());
             case 6:
                 return r.stateText();
             }

@@ -124,19 +124,19 @@ void TestImport::readsEachFormat()
     QCOMPARE(read.bill->rows.size(), size_t(2));
     const BillRow& a = read.bill->rows[0];
     QCOMPARE(a.skipReason, QString());
-    QCOMPARE(a.date, u"20261103"_s);
+    QCOMPARE(a.date(), u"20261103"_s);
     QCOMPARE(a.side, Side::Expense);
     QCOMPARE(a.fen, 2350);
-    QCOMPARE(a.orderNumber, u"A1"_s);
-    QCOMPARE(a.counterparty, u"美团"_s);
-    QCOMPARE(a.goods, u"外卖订单"_s);
-    QCOMPARE(a.billCategory, format == BillFormat::AlipayComputer ? QString() : u"餐饮美食"_s);
+    QCOMPARE(a.orderNumber(), u"A1"_s);
+    QCOMPARE(a.counterparty(), u"美团"_s);
+    QCOMPARE(a.goods(), u"外卖订单"_s);
+    QCOMPARE(a.billCategory(), format == BillFormat::AlipayComputer ? QString() : u"餐饮美食"_s);
     const BillRow& b = read.bill->rows[1];
     QCOMPARE(b.skipReason, QString());
-    QCOMPARE(b.date, u"20261105"_s);
+    QCOMPARE(b.date(), u"20261105"_s);
     QCOMPARE(b.side, Side::Income);
     QCOMPARE(b.fen, 123450);
-    QCOMPARE(b.counterparty, format == BillFormat::AlipayComputer ? u"张 \"老\" 三"_s : u"张, \"老\" 三"_s);
+    QCOMPARE(b.counterparty(), format == BillFormat::AlipayComputer ? u"张 \"老\" 三"_s : u"张, \"老\" 三"_s);
 }
 
 void TestImport::refusesWhatIsNoBill()
@@ -329,34 +329,43 @@ void TestImport::planSumsEqualRoundedTrueSums()
     check();
 }
 
+namespace {
+
+// A row of 23.50 whose counterparty and goods are these texts, which `texts` then holds.
+BillRow rowOf(QString& texts, const QString& counterparty, const QString& goods)
+{
+    texts = counterparty + goods;
+    BillRow row;
+    row.fen = 2350;
+    row.texts = texts.constData();
+    row.places[BillRow::Counterparty] = {0, qint32(counterparty.size())};
+    row.places[BillRow::Goods] = {qint32(counterparty.size()), qint32(goods.size())};
+    return row;
+}
+
+} // namespace
+
 void TestImport::descriptionsAreStorable()
 {
-    BillRow row;
-    row.counterparty = u"小店😀"_s;
-    row.goods = u"奶茶\t两杯\n"_s;
-    row.fen = 2350;
+    QString texts;
     bool replaced = false;
-    const QString d = importDescription(row, &replaced);
+    const QString d = importDescription(rowOf(texts, u"小店😀"_s, u"奶茶\t两杯\n"_s), &replaced);
     QCOMPARE(d, u"小店? 奶茶 两杯 ￥23.50"_s);
     QVERIFY(replaced);
     QVERIFY(gbk::encode(d)); // the ledger file can hold it
-    row.counterparty = u"美团"_s;
-    row.goods = u"外卖订单"_s;
-    QCOMPARE(importDescription(row, &replaced), u"美团 外卖订单 ￥23.50"_s);
+    QCOMPARE(importDescription(rowOf(texts, u"美团"_s, u"外卖订单"_s), &replaced), u"美团 外卖订单 ￥23.50"_s);
     QVERIFY(!replaced);
-    row.counterparty = u" 美团\u3000 外卖 "_s;
-    row.goods = u"\t订单  "_s;
-    QCOMPARE(importDescription(row, &replaced, u"退款（原付款 20261101 ￥5.00）"_s),
+    QCOMPARE(importDescription(rowOf(texts, u" 美团\u3000 外卖 "_s, u"\t订单  "_s), &replaced,
+                               u"退款（原付款 20261101 ￥5.00）"_s),
              u"美团 外卖 订单 退款（原付款 20261101 ￥5.00） ￥23.50"_s);
 
     // Every character of the basic plane: kept when GBK holds it (a space among them as
     // one space), a control character as a space, any other as "?".
-    row.goods.clear();
     for (char32_t u = 0x20; u <= 0xFFFF; ++u) {
         if (QChar::isSurrogate(u))
             continue;
         const QChar c{char16_t(u)};
-        row.counterparty = u"店"_s + c + u"铺"_s;
+        const BillRow row = rowOf(texts, u"店"_s + c + u"铺"_s, QString());
         const bool control = u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029;
         const bool held = !control && gbk::encode(QStringView(&c, 1));
         const QString expected = control || (held && c.isSpace()) ? u"店 铺 ￥23.50"_s
@@ -371,7 +380,7 @@ void TestImport::descriptionsAreStorable()
     p.counterparty = u"咖啡☕店😀"_s;
     const BillRead read = readBillText(encodeAs(alipayPhoneText({p}), "GB18030"));
     QVERIFY(read.bill);
-    QCOMPARE(read.bill->rows[0].counterparty, p.counterparty);
+    QCOMPARE(read.bill->rows[0].counterparty(), p.counterparty);
     const ImportPlan plan(*read.bill, starterStore(), ImportMemory());
     QCOMPARE(plan.rows()[0].description, u"咖啡?店? 外卖订单 ￥9.90"_s);
     QVERIFY(plan.rows()[0].stateText().contains(u"?"_s));
@@ -505,7 +514,7 @@ struct Planned
     const ImportRow& row(const QString& order) const
     {
         for (const ImportRow& r : plan.rows()) {
-            if (r.bill.orderNumber == order)
+            if (r.bill.orderNumber() == order)
                 return r;
         }
         qFatal("no row %s", qPrintable(order));
@@ -619,7 +628,7 @@ void TestImport::cutLastRowIsSkipped()
     QCOMPARE(read.bill->rows.size(), size_t(2));
     const BillRow& last = read.bill->rows[1];
     QCOMPARE(last.skipReason, u"文件在此行中断"_s);
-    QCOMPARE(last.orderNumber, QString());
+    QCOMPARE(last.orderNumber(), QString());
     const ImportPlan plan(*read.bill, store, ImportMemory());
     QCOMPARE(plan.countIn(RowState::New), 1);
     confirmIn(dir.path(), store, plan);
@@ -645,7 +654,7 @@ void TestImport::alipayComputerRowALine()
     const BillRead read = readBillText(encodeAs(text, "GBK"));
     QVERIFY(read.bill);
     QCOMPARE(read.bill->rows.size(), size_t(4));
-    QCOMPARE(read.bill->rows[0].goods, u"\"特价 T恤"_s);
+    QCOMPARE(read.bill->rows[0].goods(), u"\"特价 T恤"_s);
     QCOMPARE(read.bill->rows[0].fen, 5900);
     QCOMPARE(read.bill->rows[1].fen, 100);
     QVERIFY2(!read.bill->rows[2].skipReason.isEmpty(), "the broken row is listed with a reason");

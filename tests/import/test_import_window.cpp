@@ -296,7 +296,7 @@ void TestImportWindow::ledgerChangedWhileReading()
     f.session->store().categories(Side::Expense).append(u"扫二维码付款"_s);
     f.waitForPreview();
     QCOMPARE(window->plan().size(), 4);
-    QCOMPARE(window->plan().rows()[2].bill.billCategory, u"扫二维码付款"_s);
+    QCOMPARE(window->plan().rows()[2].bill.billCategory().toString(), u"扫二维码付款"_s);
     QCOMPARE(window->plan().rows()[2].category, u"扫二维码付款"_s);
 }
 
