@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -339,8 +340,13 @@ FileRead readWholeFile(const QString& path)
         return {{}, reason};
     FileRead result;
     // Read no more than the limit allows even if the file grew since it was checked.
+    // Room is made for the size the file has (asking for the limit would map and fault
+    // in a buffer of the limit's size at every read); a file that grew since is read on.
     errno = 0;
-    result.bytes = file.read(kMaxReadBytes + 1);
+    const qint64 expected = std::min(file.size(), kMaxReadBytes);
+    result.bytes = file.read(expected + 1);
+    if (result.bytes.size() == expected + 1 && expected < kMaxReadBytes && file.error() == QFileDevice::NoError)
+        result.bytes += file.read(kMaxReadBytes + 1 - result.bytes.size());
     if (file.error() != QFileDevice::NoError)
         result.error = fileErrorText(u"读取文件"_s, path, errno, QString());
     else if (result.bytes.size() > kMaxReadBytes)
