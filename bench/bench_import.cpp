@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
@@ -187,15 +188,32 @@ void BM_BillPlanned(benchmark::State& state)
     }
 }
 
-// Opens the bill in the window and waits until the preview shows it, painted.
+// Opens the bill in the window and waits until the preview shows it: the list painted
+// by the event loop, as it paints it when it gets to it.
 bool showBill(ImportWindow& window, const QString& path)
 {
-    if (!window.openBill(path))
-        return false;
-    while (window.reading())
+    struct PaintWatch : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } watch;
+    QWidget* list = window.findChild<QTableView*>(u"ImportList"_s)->viewport();
+    list->installEventFilter(&watch);
+    const bool opened = window.openBill(path);
+    while (opened && window.reading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    window.findChild<QTableView*>(u"ImportList"_s)->viewport()->repaint();
-    return window.plan().size() > 0;
+    watch.painted = false;
+    QElapsedTimer patience;
+    patience.start();
+    while (opened && !watch.painted && patience.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    list->removeEventFilter(&watch);
+    return opened && watch.painted && window.plan().size() > 0;
 }
 
 struct ImportWindowFixture

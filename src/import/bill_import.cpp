@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -322,22 +320,17 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
 
     qint64 first = 0, last = 0;
     // Order numbers of this bill's rows, as views of its text.
-    struct ViewHash
-    {
-        size_t operator()(QStringView text) const noexcept { return qHash(text); }
-    };
-    std::unordered_set<QStringView, ViewHash> seen;
-    seen.reserve(m_rows.size());
+    QSet<QStringView> seen;
+    seen.reserve(qsizetype(m_rows.size()));
     const PerSide<QSet<QString>> categorySets{
         QSet<QString>(store.categories(Side::Income).cbegin(), store.categories(Side::Income).cend()),
         QSet<QString>(store.categories(Side::Expense).cbegin(), store.categories(Side::Expense).cend())};
     // The category each bill category of a side gets, found once per bill category.
-    PerSide<std::unordered_map<QStringView, QString, ViewHash>> categoryOf;
+    PerSide<QHash<QStringView, QString>> categoryOf;
     auto categoryFor = [&](Side side, QStringView billCategory) -> const QString& {
-        auto& found = categoryOf[side];
-        auto it = found.find(billCategory);
-        if (it != found.end())
-            return it->second;
+        QHash<QStringView, QString>& found = categoryOf[side];
+        if (auto it = found.constFind(billCategory); it != found.cend())
+            return *it;
         const QSet<QString>& inList = categorySets[side];
         QString category;
         if (!billCategory.isEmpty() && inList.contains(billCategory.toString()))
@@ -346,7 +339,7 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
             category = *remembered;
         else
             category = store.categories(side).value(0);
-        return found.emplace(billCategory, std::move(category)).first->second;
+        return *found.insert(billCategory, std::move(category));
     };
     // Date and description of each side's records, for rows without an order number;
     // filled only when such a row comes.
@@ -425,7 +418,9 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
         }
         r.category = categoryFor(side, r.bill.billCategory());
         if (!r.bill.orderNumber().isEmpty()) {
-            if (!seen.insert(r.bill.orderNumber()).second) {
+            const qsizetype before = seen.size();
+            seen.insert(r.bill.orderNumber());
+            if (seen.size() == before) {
                 r.state = RowState::Skipped;
                 r.reason = u"同一单号在账单中重复"_s;
             }

@@ -150,9 +150,14 @@ using Cells = QVarLengthArray<QStringView, 16>;
 // trimmed(), without a call for the common cell that starts and ends with no space.
 QStringView trimmedCell(QStringView cell)
 {
+    // The characters QChar::isSpace() tells: tab to carriage return, the separators of
+    // Unicode's Z categories and U+0085.
     const auto blank = [](QChar c) {
         const char16_t u = c.unicode();
-        return u == u' ' || (u >= 9 && u <= 13) || (u >= 0x80 && c.isSpace());
+        if (u < 0x80)
+            return u == u' ' || (u >= 9 && u <= 13);
+        return u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 ||
+               u == 0x202F || u == 0x205F || u == 0x3000;
     };
     if (cell.isEmpty() || (!blank(cell.front()) && !blank(cell.back())))
         return cell;
@@ -391,18 +396,20 @@ public:
                 ++i;
                 const qsizetype start = i;
                 bool doubled = false;
-                while (i < n) {
-                    if (data[i] == u'"') {
-                        if (i + 1 < n && data[i + 1] == u'"') {
-                            doubled = true;
-                            i += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (data[i] == u'\n')
+                for (;;) {
+                    // Up to the next quote; "" is a quote inside the field.
+                    const qsizetype quote = QStringView(data + i, n - i).indexOf(u'"');
+                    const qsizetype end = quote < 0 ? n : i + quote;
+                    const QStringView part(data + i, end - i);
+                    for (qsizetype at = part.indexOf(u'\n'); at >= 0; at = part.indexOf(u'\n', at + 1))
                         ++m_line;
-                    ++i;
+                    i = end;
+                    if (i + 1 < n && data[i + 1] == u'"') {
+                        doubled = true;
+                        i += 2;
+                        continue;
+                    }
+                    break;
                 }
                 field = QStringView(data + start, i - start);
                 if (doubled) {

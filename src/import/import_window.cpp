@@ -350,12 +350,14 @@ bool ImportWindow::openBill(const QString& path)
         job->count[k] = m_store.table(side).count();
     }
     job->worker = std::thread([this, job, id] {
-        job->shownBefore = ImportPlan();
         job->read = readBillFile(job->path, [job](int p) { job->permille.store(p, std::memory_order_relaxed); });
         if (job->read.bill)
             job->plan.emplace(std::move(*job->read.bill), job->store, job->memory);
         QMetaObject::invokeMethod(
             this, [this, id] { billRead(id); }, Qt::QueuedConnection);
+        // Once the new bill is on its way; the window takes nothing more of the job but
+        // the bill and the plan.
+        job->shownBefore = ImportPlan();
     });
     m_progress->start();
     return true;
@@ -369,21 +371,24 @@ void ImportWindow::billRead(int id)
             m_worker.reset();
         return;
     }
-    const std::unique_ptr<Reading> done = std::move(m_worker);
-    done->worker.join();
+    // The worker may still be letting go of the rows shown before: it is joined at the
+    // next reading, or when the window goes.
+    Reading* done = m_worker.get();
     m_progress->stop();
     m_reading = false;
     m_confirm->setEnabled(true);
     if (!done->plan) {
         m_format->setText(u"没有读入账单。"_s);
-        showMessage(done->read.error, this);
+        const QString error = done->read.error; // the box lets another reading start
+        showMessage(error, this);
         Q_EMIT billShown(false);
         return;
     }
     if (!done->sameLedger(m_store)) {
         // A record or a category changed while the bill was read: the rows are judged
         // again against the ledger as it is now.
-        openBill(done->path);
+        const QString path = done->path; // the new reading lets this one go
+        openBill(path);
         return;
     }
     m_plan = std::move(*done->plan);
