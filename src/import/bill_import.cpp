@@ -237,7 +237,7 @@ QString importDescription(const BillRow& row, bool* replaced, const QString& not
                 plain = false;
                 break;
             }
-            if (c.isSpace()) {
+            if (isBlank(c)) {
                 space = out != begin;
                 continue;
             }

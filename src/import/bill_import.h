@@ -30,7 +30,7 @@ public:
     // gives the reason: importing then could count a payment twice.
     static std::optional<QString> load(const QString& ledgerDir, ImportMemory& memory);
 
-    bool hasNumber(QStringView number) const { return m_numbers.find(number) != m_numbers.end(); }
+    bool hasNumber(QStringView number) const { return !m_numbers.empty() && m_numbers.find(number) != m_numbers.end(); }
     std::optional<QString> category(Side side, QStringView billCategory) const;
 
     void addNumber(const QString& number) { m_numbers.insert(number); }

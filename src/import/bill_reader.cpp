@@ -68,6 +68,14 @@ const FormatColumns kFormats[] = {
      {false, false, true, false, false, false, false, false, false, true, true}},
 };
 
+// trimmed(), without a call for the common cell that starts and ends with no space.
+QStringView trimmedCell(QStringView cell)
+{
+    if (cell.isEmpty() || (!isBlank(cell.front()) && !isBlank(cell.back())))
+        return cell;
+    return cell.trimmed();
+}
+
 QString normaliseHeader(QStringView cell)
 {
     QString out;
@@ -119,7 +127,11 @@ bool notCompleted(QStringView status)
 // A partial refund written into WeChat's status, e.g. "已退款(￥5.00)" or "已退款￥5.00".
 qint64 refundInStatus(QStringView status)
 {
-    if (!status.contains(u"退款"))
+    // Most statuses ("支付成功") hold no "退款": looked for a character at a time.
+    bool refunded = false;
+    for (qsizetype i = 0; i + 1 < status.size() && !refunded; ++i)
+        refunded = status[i] == u'退' && status[i + 1] == u'款';
+    if (!refunded)
         return 0;
     qsizetype start = -1;
     for (qsizetype i = 0; i < status.size(); ++i) {
@@ -146,23 +158,6 @@ bool isRefundRow(Side side, QStringView billCategory)
 // The cells of one row as views into the text they were cut from (or into the strings
 // that hold them).
 using Cells = QVarLengthArray<QStringView, 16>;
-
-// trimmed(), without a call for the common cell that starts and ends with no space.
-QStringView trimmedCell(QStringView cell)
-{
-    // The characters QChar::isSpace() tells: tab to carriage return, the separators of
-    // Unicode's Z categories and U+0085.
-    const auto blank = [](QChar c) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            return u == u' ' || (u >= 9 && u <= 13);
-        return u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 ||
-               u == 0x202F || u == 0x205F || u == 0x3000;
-    };
-    if (cell.isEmpty() || (!blank(cell.front()) && !blank(cell.back())))
-        return cell;
-    return cell.trimmed();
-}
 
 // Where the texts a row keeps are put: a text that is part of the bill's decoded text is
 // kept as its place there; any other (a sheet's cell, a field without its doubled
@@ -312,7 +307,10 @@ void putDigits(QChar* out, qint64 value, int width)
 
 bool isTrailer(const Cells& cells)
 {
-    return !cells.isEmpty() && trimmedCell(cells.front()).startsWith(u"---");
+    if (cells.isEmpty())
+        return false;
+    const QStringView first = trimmedCell(cells.front());
+    return first.size() >= 3 && first[0] == u'-' && first[1] == u'-' && first[2] == u'-';
 }
 
 bool isEmptyRow(const Cells& cells)
@@ -385,10 +383,15 @@ public:
         const QChar* data = m_data;
         const qsizetype n = m_size;
         qsizetype& i = m_at;
-        auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+        auto isPad = [](QChar c) { return c == u' ' || c == u'\t'; };
+        // A comma or a line end; most characters lie above all three and take one test.
+        auto endsField = [](QChar c) {
+            const char16_t u = c.unicode();
+            return u <= u',' && (u == u',' || u == u'\n' || u == u'\r');
+        };
         while (i < n) {
             // One field: blanks, then a quoted part or plain text up to a comma or line end.
-            while (i < n && isBlank(data[i]))
+            while (i < n && isPad(data[i]))
                 ++i;
             QStringView field;
             // A format that writes a row a line quotes nothing: a quote is part of the text.
@@ -397,13 +400,18 @@ public:
                 const qsizetype start = i;
                 bool doubled = false;
                 for (;;) {
-                    // Up to the next quote; "" is a quote inside the field.
-                    const qsizetype quote = QStringView(data + i, n - i).indexOf(u'"');
-                    const qsizetype end = quote < 0 ? n : i + quote;
-                    const QStringView part(data + i, end - i);
-                    for (qsizetype at = part.indexOf(u'\n'); at >= 0; at = part.indexOf(u'\n', at + 1))
-                        ++m_line;
-                    i = end;
+                    // Up to the next quote, counting line breaks; "" is a quote inside
+                    // the field. Most characters lie above both and take one test.
+                    while (i < n) {
+                        const char16_t c = data[i].unicode();
+                        if (c <= u'"') {
+                            if (c == u'"')
+                                break;
+                            if (c == u'\n')
+                                ++m_line;
+                        }
+                        ++i;
+                    }
                     if (i + 1 < n && data[i + 1] == u'"') {
                         doubled = true;
                         i += 2;
@@ -419,13 +427,13 @@ public:
                 if (i < n)
                     ++i; // the closing quote
                 // Anything after the closing quote up to the comma is not part of the field.
-                while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
+                while (i < n && !endsField(data[i]))
                     ++i;
             } else {
                 const qsizetype start = i;
-                while (i < n && data[i] != u',' && data[i] != u'\n' && data[i] != u'\r')
+                while (i < n && !endsField(data[i]))
                     ++i;
-                field = QStringView(data + start, i - start).trimmed();
+                field = trimmedCell(QStringView(data + start, i - start));
             }
             cells.append(field);
             if (i < n && data[i] == u',') {
@@ -483,7 +491,7 @@ std::optional<qint64> parseFen(QStringView text)
     char t[64];
     int size = 0;
     for (QChar c : text) {
-        if (c == u'¥' || c == u'￥' || c == u',' || c.isSpace())
+        if (c == u'¥' || c == u'￥' || c == u',' || isBlank(c))
             continue;
         if (size == int(sizeof t))
             return std::nullopt; // far longer than any amount

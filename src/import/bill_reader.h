@@ -13,6 +13,17 @@
 #include <optional>
 #include <vector>
 
+// QChar::isSpace() without a call into the library: tab to carriage return, U+0085 and
+// the separators of Unicode's Z categories. A bill's 100,000 rows ask it of every cell.
+inline bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= 9 && u <= 13);
+    return u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 ||
+           u == 0x202F || u == 0x205F || u == 0x3000;
+}
+
 // The payment-app bills the import reads. Each is told apart by its header row.
 enum class BillFormat {
     AlipayComputer, // 支付宝, exported on a computer: GBK/GB18030 text

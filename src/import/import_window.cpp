@@ -257,7 +257,15 @@ ImportWindow::ImportWindow(LedgerStore& store, const QString& ledgerDir, SaveSid
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAlternatingRowColors(true);
     m_list->setWordWrap(false);
-    m_list->setStyleSheet(u"QTableView { font-size: 12px; background: white; border: none; }"_s);
+    // Font, white ground and no frame set directly, not by a style sheet: a style sheet
+    // has every cell of the list painted through its rules, and a preview shows hundreds.
+    QFont listFont = m_list->font();
+    listFont.setPixelSize(12);
+    m_list->setFont(listFont);
+    QPalette listColours = m_list->palette();
+    listColours.setColor(QPalette::Base, Qt::white);
+    m_list->setPalette(listColours);
+    m_list->setFrameShape(QFrame::NoFrame);
     m_list->verticalHeader()->setDefaultSectionSize(20);
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->horizontalHeader()->setHighlightSections(false);

@@ -270,6 +270,14 @@ void TestImport::fieldParsers()
         const auto fen = parseFen(QString::fromUtf16(a.text));
         QCOMPARE(fen.value_or(-1), a.fen);
     }
+    // Any space character of the basic plane is passed over, and only those.
+    for (char32_t u = 1; u <= 0xFFFF; ++u) {
+        const QChar c{char16_t(u)};
+        if (QChar::isSurrogate(u) || c.isDigit() || c == u'.' || c == u',' || c == u'+' || c == u'¥' || c == u'￥')
+            continue;
+        const qint64 expected = c.isSpace() ? 1200 : -1;
+        QVERIFY2(parseFen(u"1"_s + c + u"2"_s).value_or(-1) == expected, qPrintable(QString::number(uint(u), 16)));
+    }
     QCOMPARE(parseTimeKey(u"2026-11-03 12:30:05"_s).value_or(QString()), u"20261103123005"_s);
     QCOMPARE(parseTimeKey(u"2026/1/3"_s).value_or(QString()), u"20260103000000"_s);
     QCOMPARE(parseTimeKey(u"2026-02-30 10:00"_s), std::nullopt);
