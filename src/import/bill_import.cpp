@@ -308,20 +308,6 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
     std::stable_sort(order.begin(), order.end(), [](const std::pair<qint64, int>& a, const std::pair<qint64, int>& b) {
         return a.first < b.first;
     });
-    m_rows.reserve(order.size());
-    for (const auto& [time, i] : order) {
-        ImportRow& r = m_rows.emplace_back();
-        r.bill = std::move(bill.rows[size_t(i)]);
-        r.reason = r.bill.skipReason;
-        r.state = r.bill.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
-    }
-    // The rows' texts stay where the bill read them.
-    m_texts = std::move(bill.texts);
-
-    qint64 first = 0, last = 0;
-    // Order numbers of this bill's rows, as views of its text.
-    QSet<QStringView> seen;
-    seen.reserve(qsizetype(m_rows.size()));
     const PerSide<QSet<QString>> categorySets{
         QSet<QString>(store.categories(Side::Income).cbegin(), store.categories(Side::Income).cend()),
         QSet<QString>(store.categories(Side::Expense).cbegin(), store.categories(Side::Expense).cend())};
@@ -341,6 +327,42 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
             category = store.categories(side).value(0);
         return *found.insert(billCategory, std::move(category));
     };
+    // What a row that comes in as it stands gets, whatever its place: its description and
+    // category, made in the file's order, where its texts lie one after another (in time
+    // order they would be read from all over a large bill's text). A refund's description
+    // names its payment and is made below; so is every decision that depends on order.
+    struct Prepared
+    {
+        QString description;
+        QString category;
+        bool replaced = false;
+    };
+    std::vector<Prepared> prepared(bill.rows.size());
+    for (size_t i = 0; i < bill.rows.size(); ++i) {
+        const BillRow& b = bill.rows[i];
+        if (!b.skipReason.isEmpty() || b.refund || (!b.orderNumber().isEmpty() && memory.hasNumber(b.orderNumber())))
+            continue;
+        prepared[i].description = importDescription(b, &prepared[i].replaced);
+        prepared[i].category = categoryFor(b.side, b.billCategory());
+    }
+    m_rows.reserve(order.size());
+    for (const auto& [time, i] : order) {
+        ImportRow& r = m_rows.emplace_back();
+        r.bill = std::move(bill.rows[size_t(i)]);
+        r.reason = r.bill.skipReason;
+        r.state = r.bill.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
+        Prepared& p = prepared[size_t(i)];
+        r.description = std::move(p.description);
+        r.category = std::move(p.category);
+        r.replacedCharacters = p.replaced;
+    }
+    // The rows' texts stay where the bill read them.
+    m_texts = std::move(bill.texts);
+
+    qint64 first = 0, last = 0;
+    // Order numbers of this bill's rows, as views of its text.
+    QSet<QStringView> seen;
+    seen.reserve(qsizetype(m_rows.size()));
     // Date and description of each side's records, for rows without an order number;
     // filled only when such a row comes.
     PerSide<std::optional<QSet<QString>>> existing;
@@ -413,10 +435,8 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
             if (note.isEmpty())
                 continue; // skipped: taken off its payment
             r.description = importDescription(r.bill, &r.replacedCharacters, note);
-        } else {
-            r.description = importDescription(r.bill, &r.replacedCharacters);
+            r.category = categoryFor(side, r.bill.billCategory());
         }
-        r.category = categoryFor(side, r.bill.billCategory());
         if (!r.bill.orderNumber().isEmpty()) {
             const qsizetype before = seen.size();
             seen.insert(r.bill.orderNumber());
