@@ -171,11 +171,13 @@ public:
 
     BillRow::Place keep(QStringView t)
     {
-        const QChar* begin = m_text.constData();
         if (t.isEmpty())
             return {};
-        if (t.data() >= begin && t.data() + t.size() <= begin + m_text.size())
-            return {qint32(t.data() - begin), qint32(t.size())};
+        // Compared as addresses: the view may lie in another string altogether.
+        const quintptr begin = quintptr(m_text.constData());
+        const quintptr at = quintptr(t.data());
+        if (at >= begin && at + quintptr(t.size()) * sizeof(QChar) <= begin + quintptr(m_text.size()) * sizeof(QChar))
+            return {qint32((at - begin) / sizeof(QChar)), qint32(t.size())};
         const BillRow::Place place{qint32(m_text.size() + m_extra.size()), qint32(t.size())};
         m_extra.append(t);
         return place;
