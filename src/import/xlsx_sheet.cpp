@@ -280,7 +280,7 @@ const char16_t* decodeText(const char* b, const char* e, bool cdata, TextBuffer&
         while (p < e && *p != '\r' && (cdata || *p != '&'))
             ++p;
         if (p > b) {
-            out.grow(utf8.appendToBuffer(out.room(p - b), QByteArrayView(b, p - b)));
+            out.grow(utf8.appendToBuffer(out.room(p - b + 1), QByteArrayView(b, p - b)));
             if (utf8.hasError())
                 return u"文字不是有效的 UTF-8";
         }
@@ -503,13 +503,13 @@ template <class Handler> const char* XmlScan<Handler>::startTag(const char* p, c
 }
 
 // The shared strings of a workbook: all their texts in one string, each an (offset,
-// length) into it.
+// length) into it. A part is at most kMaxXlsxPartBytes, so 32 bits hold both.
 struct SharedStrings
 {
     struct Item
     {
-        qsizetype offset = 0;
-        qsizetype length = 0;
+        quint32 offset = 0;
+        quint32 length = 0;
     };
     QString pool;
     std::vector<Item> items;
@@ -520,6 +520,8 @@ struct SharedStrings
 class SharedStringScan
 {
 public:
+    explicit SharedStringScan(qsizetype partBytes) : partBytes_(partBytes) {}
+
     void start(std::string_view name, const char* attributes, const char* tagEnd, bool)
     {
         if (name == "si"sv) {
@@ -531,18 +533,20 @@ public:
         } else if (inItem_ && name == "rPh"sv) {
             ++phonetic_;
         } else if (name == "sst"sv) {
-            // Room for the count the table declares, though not past what its bytes can hold.
+            // Room for the count the table declares, though not past what its bytes can hold
+            // (an item takes at least "<si/>").
             forEachAttribute(attributes, tagEnd, [&](std::string_view key, std::string_view value) {
-                if (key == "uniqueCount"sv)
-                    items_.reserve(size_t(std::min(QByteArrayView(value.data(), qsizetype(value.size())).toLongLong(),
-                                                   qlonglong(kMaxXlsxPartBytes / 16))));
+                if (key == "uniqueCount"sv) {
+                    const qint64 count = QByteArrayView(value.data(), qsizetype(value.size())).toLongLong();
+                    items_.reserve(size_t(std::clamp<qint64>(count, 0, partBytes_ / 5)));
+                }
             });
         }
     }
     void end(std::string_view name)
     {
         if (name == "si"sv && inItem_) {
-            items_.push_back({itemStart_, text_.size() - itemStart_});
+            items_.push_back({quint32(itemStart_), quint32(text_.size() - itemStart_)});
             inItem_ = false;
             collecting_ = false;
         } else if (name == "t"sv) {
@@ -563,6 +567,7 @@ public:
     }
 
 private:
+    qsizetype partBytes_;
     QStringDecoder utf8_{QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     TextBuffer text_;
@@ -783,7 +788,7 @@ std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& o
     // The shared strings are read whole: a bill's are a small part of its sheet.
     SharedStrings strings;
     if (const auto shared = readPart(zip.get(), u"xl/sharedStrings.xml"_s, error)) {
-        SharedStringScan collect;
+        SharedStringScan collect(shared->size());
         XmlScan<SharedStringScan> scan(collect, u"共享字符串表不完整");
         scan.scan(shared->cbegin(), shared->cend(), true);
         if (!scan.error().isEmpty())
