@@ -315,13 +315,24 @@ public:
     // `earlyEnd` is the reason given for a part that ends before its XML does.
     XmlScan(Handler& handler, const char16_t* earlyEnd) : handler_(handler), earlyEnd_(earlyEnd) {}
 
-    // Scans the bytes [p, e) that follow those scanned before. Returns where it stopped:
-    // at e, or at the start of a piece that is not whole yet, to be scanned again with the
-    // bytes that follow it; `last` says that none follow. After a fault, error() says why.
-    const char* scan(const char* p, const char* e, bool last);
+    // Takes the part's next bytes. What they end with and the scan cannot take yet (a tag
+    // or a text cut in two) waits for the bytes that follow. False after a fault.
+    bool feed(const char* data, qsizetype n);
+    // Says the part has ended: false if it ended early or held a fault.
+    bool finish()
+    {
+        if (error_.isEmpty())
+            scan(carry_.cbegin(), carry_.cend(), true);
+        return error_.isEmpty();
+    }
+    // Why the XML is refused; empty while it is fine.
     const QString& error() const { return error_; }
 
 private:
+    // Scans the bytes [p, e) that follow those scanned before. Returns where it stopped:
+    // at e, or at the start of a piece that is not whole yet, to be scanned again with the
+    // bytes that follow it; `last` says that none follow.
+    const char* scan(const char* p, const char* e, bool last);
     const char* fail(const char16_t* why, const char* at)
     {
         error_ = QString::fromUtf16(why);
@@ -339,8 +350,34 @@ private:
     size_t depth_ = 0;
     bool rootSeen_ = false;
     bool started_ = false;
+    QByteArray carry_; // the start of a piece not yet whole
     QString error_;
 };
+
+// No piece of a part (a tag, a text) comes near this; a part with a longer one is not read
+// on, so that a damaged part is not gathered whole in memory waiting for its end.
+constexpr qsizetype kMaxPieceBytes = 8 * 1024 * 1024;
+
+template <class Handler> bool XmlScan<Handler>::feed(const char* data, qsizetype n)
+{
+    qsizetype used = 0;
+    // A cut piece is joined with the next bytes a little at a time (doubling), so that
+    // once it is whole the rest of the bytes are scanned where they lie.
+    while (!carry_.isEmpty() && used < n && error_.isEmpty()) {
+        const qsizetype more = std::min<qsizetype>(n - used, std::max<qsizetype>(carry_.size(), 256));
+        carry_.append(data + used, more);
+        used += more;
+        const char* stop = scan(carry_.cbegin(), carry_.cend(), false);
+        carry_.remove(0, stop - carry_.cbegin());
+    }
+    if (used < n && error_.isEmpty()) {
+        const char* stop = scan(data + used, data + n, false);
+        carry_.append(stop, data + n - stop);
+    }
+    if (error_.isEmpty() && carry_.size() > kMaxPieceBytes)
+        error_ = u"有一段过长"_s;
+    return error_.isEmpty();
+}
 
 template <class Handler> const char* XmlScan<Handler>::scan(const char* p, const char* e, bool last)
 {
@@ -768,10 +805,6 @@ private:
     int phonetic_ = 0;
 };
 
-// No piece of a sheet (a tag, a text) comes near this; a sheet with a longer one is not
-// read on, so that a damaged part is not gathered whole in memory waiting for its end.
-constexpr qsizetype kMaxPieceBytes = 8 * 1024 * 1024;
-
 } // namespace
 
 std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& onRow, const ReadProgressFn& progress)
@@ -790,53 +823,24 @@ std::optional<QString> readXlsxRows(const QByteArray& bytes, const SheetRowFn& o
     if (const auto shared = readPart(zip.get(), u"xl/sharedStrings.xml"_s, error)) {
         SharedStringScan collect(shared->size());
         XmlScan<SharedStringScan> scan(collect, u"共享字符串表不完整");
-        scan.scan(shared->cbegin(), shared->cend(), true);
-        if (!scan.error().isEmpty())
+        if (!scan.feed(shared->constData(), shared->size()) || !scan.finish())
             return u"这个 XLSX 文件的共享字符串表已损坏：%1"_s.arg(scan.error());
         strings = collect.take();
     } else if (!error.isEmpty()) {
         return error;
     }
 
-    // The sheet is scanned piece by piece as it unpacks. What a piece ends with and the
-    // scan cannot take yet (a tag or a text cut in two) waits in `carry` for the next.
+    // The sheet is scanned piece by piece as it unpacks.
     SheetRows rows(strings, onRow);
     XmlScan<SheetRows> scan(rows, u"工作表不完整");
-    QByteArray carry;
-    QString damaged;
-    const auto take = [&](const char* data, int n) {
-        qsizetype used = 0;
-        // The cut piece is joined with the next bytes a little at a time (doubling), so
-        // that once it is whole the rest of the piece is scanned where it lies.
-        while (!carry.isEmpty() && used < n) {
-            const qsizetype more = std::min<qsizetype>(n - used, std::max<qsizetype>(carry.size(), 256));
-            carry.append(data + used, more);
-            used += more;
-            const char* stop = scan.scan(carry.cbegin(), carry.cend(), false);
-            carry.remove(0, stop - carry.cbegin());
-            if (!scan.error().isEmpty())
-                break;
-        }
-        if (used < n && scan.error().isEmpty()) {
-            const char* stop = scan.scan(data + used, data + n, false);
-            carry.append(stop, data + n - stop);
-        }
-        if (!scan.error().isEmpty())
-            damaged = scan.error();
-        else if (carry.size() > kMaxPieceBytes)
-            damaged = u"工作表中有一段过长"_s;
-        return damaged.isEmpty();
-    };
-    const bool found = streamPart(zip.get(), sheetName, error, take, [&](qint64 done, qint64 declared) {
-        if (progress && declared > 0)
-            progress(int(std::min<qint64>(999, done * 1000 / declared)));
-    });
-    if (found) {
-        scan.scan(carry.cbegin(), carry.cend(), true);
-        damaged = scan.error();
-    }
-    if (!damaged.isEmpty())
-        return u"这个 XLSX 文件的工作表已损坏：%1"_s.arg(damaged);
+    const bool found = streamPart(
+        zip.get(), sheetName, error, [&](const char* data, int n) { return scan.feed(data, n); },
+        [&](qint64 done, qint64 declared) {
+            if (progress && declared > 0)
+                progress(int(std::min<qint64>(999, done * 1000 / declared)));
+        });
+    if ((found && !scan.finish()) || !scan.error().isEmpty())
+        return u"这个 XLSX 文件的工作表已损坏：%1"_s.arg(scan.error());
     if (!found)
         return error.isEmpty() ? u"这个 XLSX 文件里没有工作表。"_s : error;
     return std::nullopt;
