@@ -158,6 +158,17 @@ std::string_view localName(std::string_view name)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// Where the byte c first is in [b, e), or nullptr. Most texts of a sheet are a few bytes
+// long: they are looked through here before memchr() is called.
+const char* findByte(const char* b, const char* e, char c)
+{
+    for (const char* stop = std::min(e, b + 16); b < stop; ++b) {
+        if (*b == c)
+            return b;
+    }
+    return b < e ? static_cast<const char*>(std::memchr(b, c, size_t(e - b))) : nullptr;
+}
+
 // Where `what` starts in [b, e), or nullptr.
 const char* findIn(const char* b, const char* e, std::string_view what)
 {
@@ -218,11 +229,17 @@ public:
         }
         grow(out);
     }
-    // The text as a string of its own size; the buffer is empty after.
+    // Room for n characters in all, taken at once: of a big room only the part written to
+    // takes memory, and nothing is copied as the text grows.
+    void reserve(qsizetype n)
+    {
+        if (text_.size() < n)
+            text_.resize(n);
+    }
+    // The text as a string; the buffer is empty after.
     QString take()
     {
         text_.resize(used_);
-        text_.squeeze();
         used_ = 0;
         return std::move(text_);
     }
@@ -390,7 +407,7 @@ template <class Handler> const char* XmlScan<Handler>::scan(const char* p, const
     }
     while (p < e) {
         if (*p != '<') {
-            const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
+            const char* lt = findByte(p, e, '<');
             const char* end = lt ? lt : e;
             if (depth_ == 0) {
                 // Outside the root element only blanks may stand: other bytes are no XML.
@@ -515,13 +532,14 @@ template <class Handler> const char* XmlScan<Handler>::startTag(const char* p, c
             return cut(p, last);
         if (*q != '"' && *q != '\'')
             return fail(u"标签的属性有误", p);
-        const char* value = q + 1;
-        const char* close = static_cast<const char*>(std::memchr(value, *q, size_t(e - value)));
-        if (!close)
+        const char quote = *q++;
+        while (q < e && *q != quote && *q != '<')
+            ++q;
+        if (q == e)
             return cut(p, last);
-        if (std::memchr(value, '<', size_t(close - value)))
+        if (*q == '<')
             return fail(u"标签的属性有误", p);
-        q = close + 1;
+        ++q;
     }
     if (depth_ == 0 && rootSeen_)
         return fail(u"有多个根元素", p);
@@ -557,7 +575,8 @@ struct SharedStrings
 class SharedStringScan
 {
 public:
-    explicit SharedStringScan(qsizetype partBytes) : partBytes_(partBytes) {}
+    // A text has no more characters than its UTF-8 bytes: the part's size is room enough.
+    explicit SharedStringScan(qsizetype partBytes) : partBytes_(partBytes) { text_.reserve(partBytes + 1); }
 
     void start(std::string_view name, const char* attributes, const char* tagEnd, bool)
     {
