@@ -158,6 +158,19 @@ std::string_view localName(std::string_view name)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// Whether an end tag's name is the open element's. Names are short: compared here rather
+// than by a call to memcmp().
+bool sameName(const std::string& open, std::string_view name)
+{
+    if (open.size() != name.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (open[i] != name[i])
+            return false;
+    }
+    return true;
+}
+
 // Where the byte c first is in [b, e), or nullptr. Most texts of a sheet are a few bytes
 // long: they are looked through here before memchr() is called.
 const char* findByte(const char* b, const char* e, char c)
@@ -481,7 +494,7 @@ template <class Handler> const char* XmlScan<Handler>::endTag(const char* p, con
         return cut(p, last);
     if (*q != '>' || qualified.empty())
         return fail(u"结束标签有误", p);
-    if (depth_ == 0 || open_[depth_ - 1] != qualified)
+    if (depth_ == 0 || !sameName(open_[depth_ - 1], qualified))
         return fail(u"标签没有配对", p);
     --depth_;
     handler_.end(localName(qualified));
