@@ -302,13 +302,19 @@ char32_t entityValue(std::string_view name)
 
 // Decodes an element's text, the UTF-8 bytes [b, e), onto the end of `out`: entities and
 // character references become their characters (not in a CDATA section) and line ends
-// read as "\n", as XML reads them. Returns why the text cannot be read, or nullptr.
+// read as "\n", as XML reads them; a control character other than tab and line end is
+// refused, as XML refuses it. Returns why the text cannot be read, or nullptr.
 const char16_t* decodeText(const char* b, const char* e, bool cdata, TextBuffer& out, QStringDecoder& utf8)
 {
     while (b < e) {
+        // Up to the next byte that needs more than UTF-8 decoding: a '&', a carriage
+        // return, or a control character XML does not allow in a text.
         const char* p = b;
-        while (p < e && *p != '\r' && (cdata || *p != '&'))
-            ++p;
+        for (; p < e; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x20 ? c != '\t' && c != '\n' : c == '&' && !cdata)
+                break;
+        }
         if (p > b) {
             out.grow(utf8.appendToBuffer(out.room(p - b + 1), QByteArrayView(b, p - b)));
             if (utf8.hasError())
@@ -323,6 +329,8 @@ const char16_t* decodeText(const char* b, const char* e, bool cdata, TextBuffer&
                 ++b;
             continue;
         }
+        if (*p != '&')
+            return u"文字中有不允许的控制字符";
         const char* semicolon = static_cast<const char*>(std::memchr(p, ';', size_t(e - p)));
         const char32_t c = semicolon ? entityValue(std::string_view(p + 1, size_t(semicolon - p - 1))) : 0;
         if (c == 0)

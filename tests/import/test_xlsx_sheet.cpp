@@ -127,6 +127,8 @@ void TestXlsxSheet::sheetScan_data()
                                       << damaged + u"标签没有配对"_s;
     QTest::newRow("unknown entity") << inSheet("<row><c t=\"str\"><v>&nbsp;</v></c></row>") << QByteArray() << QString()
                                     << damaged + u"文字中有无法识别的 & 转义"_s;
+    QTest::newRow("control character in a cell") << inSheet("<row><c t=\"str\"><v>1\x01</v></c></row>") << QByteArray()
+                                                 << QString() << damaged + u"文字中有不允许的控制字符"_s;
     QTest::newRow("invalid UTF-8 in a cell") << inSheet("<row><c t=\"inlineStr\"><is><t>ab\xFF\xFE</t></is></c></row>")
                                              << QByteArray() << QString() << damaged + u"文字不是有效的 UTF-8"_s;
     QTest::newRow("UTF-8 cut short in a shared string")
