@@ -8,6 +8,7 @@
 
 #include "import/bill_import.h"
 #include "import/import_window.h"
+#include "import/xlsx_sheet.h"
 #include "ui/image_store.h"
 #include "ui/look.h"
 
@@ -188,6 +189,22 @@ void BM_BillPlanned(benchmark::State& state)
     }
 }
 
+// The workbook's sheet alone read into rows (unpacking, the scan of the shared strings
+// and of the sheet), the rows handed to a function that only counts their cells.
+void BM_XlsxSheetRows(benchmark::State& state)
+{
+    const QByteArray workbook = weChatXlsxBill(int(state.range(0)));
+    qint64 cells = 0;
+    for (auto _ : state) {
+        cells = 0;
+        const auto error =
+            readXlsxRows(workbook, [&](std::span<const QStringView> row, int) { cells += qint64(row.size()); });
+        if (error)
+            state.SkipWithError(qPrintable(*error));
+    }
+    state.counters["cells"] = double(cells);
+}
+
 // Opens the bill in the window and waits until the preview shows it: the list painted
 // by the event loop, as it paints it when it gets to it.
 bool showBill(ImportWindow& window, const QString& path)
@@ -309,6 +326,7 @@ void BM_ConfirmIntoNearlyFullLedger(benchmark::State& state)
 BENCHMARK(BM_FloorReadDecodeBill)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BillReadAndJudged)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BillPlanned)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_XlsxSheetRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BillReadAndShownInPreview)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BigBillShownInPreview)
     ->ArgName("xlsx")
