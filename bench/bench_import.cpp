@@ -233,17 +233,22 @@ bool showBill(ImportWindow& window, const QString& path)
     return opened && watch.painted && window.plan().size() > 0;
 }
 
+// The preview window over the full ledger (100001 records a side, as a person's ledger
+// may hold): the window copies its tables for the worker at every bill.
 struct ImportWindowFixture
 {
+    LedgerFixture ledger{kLedgerSlots, false};
     LedgerStore store;
     ImageStore images;
     std::optional<ImportWindow> window;
-    explicit ImportWindowFixture(const QString& dir)
+    ImportWindowFixture()
     {
-        store.categories(Side::Income) = {u"工资"_s, u"其他收入"_s};
-        store.categories(Side::Expense) = {u"餐饮美食"_s, u"购物"_s, u"其他支出"_s};
+        LoadOutcome loaded = loadLedger(ledger.dir.path());
+        if (loaded.error)
+            qFatal("cannot load the ledger");
+        store = std::move(loaded.store);
         window.emplace(
-            store, dir, [](Side) { return std::optional<QString>(); }, images);
+            store, ledger.dir.path(), [](Side) { return std::optional<QString>(); }, images);
         window->show();
     }
 };
@@ -252,7 +257,7 @@ void BM_BillReadAndShownInPreview(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString bill = writeBill(dir, u"bill.csv"_s, weChatBill(kBillRows));
-    ImportWindowFixture f(dir.path());
+    ImportWindowFixture f;
     if (!QTest::qWaitForWindowExposed(&*f.window))
         state.SkipWithError("the window was not shown");
     for (auto _ : state) {
@@ -271,7 +276,7 @@ void BM_BigBillShownInPreview(benchmark::State& state)
     const bool xlsx = state.range(0) != 0;
     const QString bill = xlsx ? writeBill(dir, u"bill.xlsx"_s, weChatXlsxBill(kBigBillRows))
                               : writeBill(dir, u"bill.csv"_s, weChatBill(kBigBillRows));
-    ImportWindowFixture f(dir.path());
+    ImportWindowFixture f;
     if (!QTest::qWaitForWindowExposed(&*f.window))
         state.SkipWithError("the window was not shown");
     long peak = 0;

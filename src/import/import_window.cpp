@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -199,6 +200,17 @@ QString droppedFilePath(const QMimeData* mime)
 // One bill read on the worker thread, and its preview made there against copies of the
 // ledger's tables and categories and of the import's memory: what it reads, how far it
 // is, what it gave, and what the ledger was when copied, to tell whether it changed since.
+namespace {
+
+// Whether a row that may be imported has no order number.
+bool needsLedger(const Bill& bill)
+{
+    return std::any_of(bill.rows.cbegin(), bill.rows.cend(),
+                       [](const BillRow& r) { return r.skipReason.isEmpty() && r.orderNumber().isEmpty(); });
+}
+
+} // namespace
+
 struct ImportWindow::Reading
 {
     QString path;
@@ -224,6 +236,29 @@ struct ImportWindow::Reading
                 return false;
         }
         return true;
+    }
+
+    // Notes what the ledger is as the copies are made.
+    void noteLedger(const LedgerStore& now)
+    {
+        for (Side side : {Side::Income, Side::Expense}) {
+            const size_t k = side == Side::Income ? 0 : 1;
+            identity[k] = now.table(side).identity();
+            changes[k] = now.table(side).changeCount();
+            count[k] = now.table(side).count();
+        }
+    }
+
+    // Makes the plan of the bill read and hands it to the window (on the worker).
+    void planAndHandOver(ImportWindow* window, int id)
+    {
+        if (read.bill)
+            plan.emplace(std::move(*read.bill), store, memory);
+        QMetaObject::invokeMethod(
+            window, [window, id] { window->billRead(id); }, Qt::QueuedConnection);
+        // Once the new bill is on its way; the window takes nothing more of the job but
+        // the bill and the plan.
+        shownBefore = ImportPlan();
     }
 
     ~Reading()
@@ -349,26 +384,43 @@ bool ImportWindow::openBill(const QString& path)
     Reading* job = m_worker.get();
     job->path = path;
     job->shownBefore = std::move(shownBefore);
-    job->store = m_store;
+    // The categories go with the bill; the tables only if a row needs them (below).
+    for (Side side : {Side::Income, Side::Expense})
+        job->store.categories(side) = m_store.categories(side);
     job->memory = m_memory;
-    for (Side side : {Side::Income, Side::Expense}) {
-        const size_t k = side == Side::Income ? 0 : 1;
-        job->identity[k] = m_store.table(side).identity();
-        job->changes[k] = m_store.table(side).changeCount();
-        job->count[k] = m_store.table(side).count();
-    }
+    job->noteLedger(m_store);
     job->worker = std::thread([this, job, id] {
         job->read = readBillFile(job->path, [job](int p) { job->permille.store(p, std::memory_order_relaxed); });
-        if (job->read.bill)
-            job->plan.emplace(std::move(*job->read.bill), job->store, job->memory);
-        QMetaObject::invokeMethod(
-            this, [this, id] { billRead(id); }, Qt::QueuedConnection);
-        // Once the new bill is on its way; the window takes nothing more of the job but
-        // the bill and the plan.
-        job->shownBefore = ImportPlan();
+        // A row without an order number is told apart from the ledger's records by its
+        // date and description: the plan then needs the tables, which the window copies
+        // for it (copying 100,001 records a side for every bill would hold the window).
+        if (job->read.bill && needsLedger(*job->read.bill)) {
+            QMetaObject::invokeMethod(
+                this, [this, id] { ledgerNeeded(id); }, Qt::QueuedConnection);
+            return;
+        }
+        job->planAndHandOver(this, id);
     });
     m_progress->start();
     return true;
+}
+
+void ImportWindow::ledgerNeeded(int id)
+{
+    if (id != m_readingId) {
+        // A reading 取消 cut short has ended: its worker is let go, its bill dropped.
+        if (!m_reading)
+            m_worker.reset();
+        return;
+    }
+    // The reading thread has handed the bill over and ends; the plan is made on another
+    // against copies of the tables as they are now.
+    Reading* job = m_worker.get();
+    job->worker.join();
+    for (Side side : {Side::Income, Side::Expense})
+        job->store.table(side) = m_store.table(side);
+    job->noteLedger(m_store);
+    job->worker = std::thread([this, job, id] { job->planAndHandOver(this, id); });
 }
 
 void ImportWindow::billRead(int id)

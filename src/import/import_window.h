@@ -57,6 +57,9 @@ private:
     struct Reading;
     // The worker has read the bill of reading number `id`.
     void billRead(int id);
+    // The bill of reading `id` has rows that the plan must look for in the ledger: the
+    // tables are copied for it and the plan is made.
+    void ledgerNeeded(int id);
     void showPlan(const QString& fileName);
     // Finishes an import a run ended in the middle of, telling the person; false when it
     // could not be finished (they have been told why).

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void rowsThatAreNotNewShowOneLine();
     void oneReadingAtATime();
     void ledgerChangedWhileReading();
+    void rowsWithoutNumberAreLookedForInTheLedger();
 };
 
 void TestImportWindow::importButtonMovesNoDefinedControl()
@@ -298,6 +299,21 @@ void TestImportWindow::ledgerChangedWhileReading()
     QCOMPARE(window->plan().size(), 4);
     QCOMPARE(window->plan().rows()[2].bill.billCategory().toString(), u"扫二维码付款"_s);
     QCOMPARE(window->plan().rows()[2].category, u"扫二维码付款"_s);
+}
+
+// A row without an order number is looked for in the ledger by its date and description:
+// the window copies the tables for the plan once the bill shows it needs them.
+void TestImportWindow::rowsWithoutNumberAreLookedForInTheLedger()
+{
+    Fixture f;
+    QVERIFY(
+        !f.session->store().table(Side::Expense).appendRecord({u"20261103"_s, 5, u"餐饮"_s, u"店 外卖订单 ￥5.00"_s}));
+    const QList<Payment> bill = {pay(QString(), u"5.00"_s, u"商户消费"_s), pay(QString(), u"6.00"_s, u"商户消费"_s)};
+    f.openImport(f.writeBill(encodeAs(weChatText(bill), QStringConverter::Utf8)));
+    QAbstractItemModel* model = control<QTableView>(f.program->importWindow(), u"ImportList"_s)->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 6).data().toString(), u"已导入"_s);
+    QCOMPARE(model->index(1, 6).data().toString(), u"新"_s);
 }
 
 QTEST_MAIN(TestImportWindow)
