@@ -59,6 +59,13 @@ LedgerFixture::LedgerFixture(int perSide, bool keepIncome)
         income = {};
 }
 
+bool PaintWatch::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        painted = true;
+    return false;
+}
+
 namespace {
 
 long statusKiB(const char* field)

@@ -2,6 +2,8 @@
 
 #include "ledger/ledger_store.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -18,6 +20,13 @@ struct LedgerFixture
     RecordTable income;
 
     explicit LedgerFixture(int perSide, bool keepIncome = true);
+};
+
+// Tells whether the widget it watches has been painted since `painted` was cleared.
+struct PaintWatch : QObject
+{
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Resident memory of this process in KiB: its peak, a reset of that peak, and now.

@@ -133,16 +133,7 @@ struct EntryTexts
 void timeAdds(benchmark::State& state, QWidget* screen, RecordTable& table, const EntryControls& controls,
               const EntryTexts& texts, QWidget* commit, QLabel* hint, const std::function<void()>& beforeEach = {})
 {
-    struct PaintWatch : QObject
-    {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                painted = true;
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     hint->installEventFilter(&watch);
     QCoreApplication::processEvents();
     auto text = [](const char16_t* t) { return QString::fromUtf16(t); };

@@ -209,16 +209,7 @@ void BM_XlsxSheetRows(benchmark::State& state)
 // by the event loop, as it paints it when it gets to it.
 bool showBill(ImportWindow& window, const QString& path)
 {
-    struct PaintWatch : QObject
-    {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                painted = true;
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     QWidget* list = window.findChild<QTableView*>(u"ImportList"_s)->viewport();
     list->installEventFilter(&watch);
     const bool opened = window.openBill(path);

@@ -405,14 +405,20 @@ bool ImportWindow::openBill(const QString& path)
     return true;
 }
 
+bool ImportWindow::stale(int id)
+{
+    if (id == m_readingId)
+        return false;
+    // A reading 取消 cut short has ended: its worker is let go, its bill dropped.
+    if (!m_reading)
+        m_worker.reset();
+    return true;
+}
+
 void ImportWindow::ledgerNeeded(int id)
 {
-    if (id != m_readingId) {
-        // A reading 取消 cut short has ended: its worker is let go, its bill dropped.
-        if (!m_reading)
-            m_worker.reset();
+    if (stale(id))
         return;
-    }
     // The reading thread has handed the bill over and ends; the plan is made on another
     // against copies of the tables as they are now.
     Reading* job = m_worker.get();
@@ -425,12 +431,8 @@ void ImportWindow::ledgerNeeded(int id)
 
 void ImportWindow::billRead(int id)
 {
-    if (id != m_readingId) {
-        // A reading 取消 cut short has ended: its worker is let go, its bill dropped.
-        if (!m_reading)
-            m_worker.reset();
+    if (stale(id))
         return;
-    }
     // The worker may still be letting go of the rows shown before: it is joined at the
     // next reading, or when the window goes.
     Reading* done = m_worker.get();

@@ -60,6 +60,8 @@ private:
     // The bill of reading `id` has rows that the plan must look for in the ledger: the
     // tables are copied for it and the plan is made.
     void ledgerNeeded(int id);
+    // Whether the worker's news is of a reading 取消 cut short (then let go).
+    bool stale(int id);
     void showPlan(const QString& fileName);
     // Finishes an import a run ended in the middle of, telling the person; false when it
     // could not be finished (they have been told why).
