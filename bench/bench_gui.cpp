@@ -285,6 +285,21 @@ void BM_OpenMonthCurve(benchmark::State& state)
     }
 }
 
+// Runs the event loop, a slice of `sliceMs` at a time, until the program has done the
+// work that waits for the main window's first paint (its hidden screens exist), or 5 s.
+void waitUntilSettled(int sliceMs)
+{
+    QElapsedTimer patience;
+    patience.start();
+    const auto settled = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const QWidget* w) { return w->objectName() == u"xglb"_s; });
+    };
+    while (!settled() && patience.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
+}
+
 // A search typed into the finder over the full ledger and ended with Enter: the matches
 // found, the list shown and painted, the status line written. Range 0: one word;
 // range 1: a date range; range 2: one word as the first search after login, typed
@@ -304,15 +319,7 @@ void BM_FinderSearchShown(benchmark::State& state)
             // The main window's first paint, then the work that waits for it (the hidden
             // windows); kind 2 then gives the person the time it takes to open the finder
             // and type a word, kind 3 none.
-            QElapsedTimer patience;
-            patience.start();
-            const auto settled = [] {
-                const QWidgetList windows = QApplication::topLevelWidgets();
-                return std::any_of(windows.begin(), windows.end(),
-                                   [](const QWidget* w) { return w->objectName() == u"xglb"_s; });
-            };
-            while (!settled() && patience.elapsed() < 5000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitUntilSettled(5);
             if (kind == 2)
                 QTest::qWait(300);
         }
@@ -377,15 +384,7 @@ void BM_FinderMemory(benchmark::State& state)
         Run run(full().dir.path());
         // The program settles first: after the main window's first paint it creates its
         // hidden screens and the desktop menu entry, which are no part of the finder.
-        QElapsedTimer patience;
-        patience.start();
-        const auto settled = [] {
-            const QWidgetList windows = QApplication::topLevelWidgets();
-            return std::any_of(windows.begin(), windows.end(),
-                               [](const QWidget* w) { return w->objectName() == u"xglb"_s; });
-        };
-        while (!settled() && patience.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitUntilSettled(20);
         QCoreApplication::processEvents();
         resetPeakResident();
         const long before = peakResidentKiB();
