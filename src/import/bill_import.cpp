@@ -331,16 +331,20 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
     // category, made in the file's order, where its texts lie one after another (in time
     // order they would be read from all over a large bill's text). A refund's description
     // names its payment and is made below; so is every decision that depends on order.
+    // A row whose order number was imported before is that payment, whatever its status
+    // says now: it is told here too.
     struct Prepared
     {
         QString description;
         QString category;
         bool replaced = false;
+        bool importedBefore = false;
     };
     std::vector<Prepared> prepared(bill.rows.size());
     for (size_t i = 0; i < bill.rows.size(); ++i) {
         const BillRow& b = bill.rows[i];
-        if (!b.skipReason.isEmpty() || b.refund || (!b.orderNumber().isEmpty() && memory.hasNumber(b.orderNumber())))
+        prepared[i].importedBefore = !b.orderNumber().isEmpty() && memory.hasNumber(b.orderNumber());
+        if (!b.skipReason.isEmpty() || b.refund || prepared[i].importedBefore)
             continue;
         prepared[i].description = importDescription(b, &prepared[i].replaced);
         prepared[i].category = categoryFor(b.side, b.billCategory());
@@ -349,9 +353,13 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
     for (const auto& [time, i] : order) {
         ImportRow& r = m_rows.emplace_back();
         r.bill = std::move(bill.rows[size_t(i)]);
-        r.reason = r.bill.skipReason;
-        r.state = r.bill.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
         Prepared& p = prepared[size_t(i)];
+        if (p.importedBefore) {
+            r.state = RowState::AlreadyImported;
+        } else {
+            r.reason = r.bill.skipReason;
+            r.state = r.bill.skipReason.isEmpty() ? RowState::New : RowState::Skipped;
+        }
         r.description = std::move(p.description);
         r.category = std::move(p.category);
         r.replacedCharacters = p.replaced;
@@ -419,13 +427,6 @@ ImportPlan::ImportPlan(Bill bill, const LedgerStore& store, const ImportMemory& 
             if (first == 0 || r.bill.time < first)
                 first = r.bill.time;
             last = std::max(last, r.bill.time);
-        }
-        // A row whose order number was imported before is that payment, whatever its
-        // status says now.
-        if (!r.bill.orderNumber().isEmpty() && memory.hasNumber(r.bill.orderNumber())) {
-            r.state = RowState::AlreadyImported;
-            r.reason.clear();
-            continue;
         }
         if (r.state != RowState::New)
             continue;
