@@ -95,9 +95,14 @@ long residentKiB()
     return statusKiB("VmRSS:");
 }
 
+void handMemoryBack()
+{
+    malloc_trim(0);
+}
+
 void resetPeakResident()
 {
     // Hand freed memory back first, so the new peak starts from what is really in use.
-    malloc_trim(0);
+    handMemoryBack();
     std::ofstream("/proc/self/clear_refs") << "5";
 }

@@ -33,3 +33,6 @@ struct PaintWatch : QObject
 long peakResidentKiB();
 long residentKiB();
 void resetPeakResident();
+// Hands the memory the process freed back to the system, as a new process has none kept:
+// what is then used again is faulted in afresh.
+void handMemoryBack();

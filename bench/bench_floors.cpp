@@ -1,5 +1,7 @@
 #include "bench_floors.h"
 
+#include "bench_data.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,11 +85,19 @@ std::int64_t sumAmounts(const char* data, size_t size)
     return sum;
 }
 
+// cold:1 reads into memory faulted in afresh, as a new process does; cold:0 into memory
+// this process used before.
 void BM_FloorReadSplitAmounts(benchmark::State& state)
 {
     const QDir dir(ledgerDirSource()());
     const QString paths[] = {dir.filePath(u"zc.ini"_s), dir.filePath(u"sz.ini"_s)};
+    const bool cold = state.range(0) != 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            handMemoryBack();
+            state.ResumeTiming();
+        }
         std::int64_t sum = 0;
         for (const QString& path : paths) {
             const RawFile file = readRaw(path);
@@ -138,6 +148,9 @@ void registerFloorBenchmarks(std::function<QString()> ledgerDir)
 {
     ledgerDirSource() = std::move(ledgerDir);
     benchmark::RegisterBenchmark("BM_FloorReadSplitAmounts", BM_FloorReadSplitAmounts)
+        ->ArgName("cold")
+        ->Arg(0)
+        ->Arg(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Repetitions(5)

@@ -68,42 +68,57 @@ void BM_StartToLoginShown(benchmark::State& state)
 // From the click on the anonymous login button to the main window painted with its
 // summary (MainWindow::firstPainted). What the program does after that first paint, when
 // the event loop is free again (the desktop menu entry), is not part of the wait.
+// One anonymous login from the login screen: the time from the click to the main window
+// painted with its summary, or -1 if it was not painted. `before` takes the memory held
+// just before the click.
+qint64 timeOneLogin(const QString& dir, long* before)
+{
+    auto session = std::make_unique<Session>(QDir(dir).filePath(u"tallumo"_s));
+    auto program = std::make_unique<Program>(*session);
+    program->start();
+    LoginScreen* login = program->loginScreen();
+    QTest::mouseClick(login->findChild<QWidget*>(u"Label1"_s), Qt::LeftButton);
+    QTest::mouseClick(login->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
+    QWidget* anonymous = login->findChild<QWidget*>(u"Picture1"_s);
+    QCoreApplication::processEvents();
+    if (before && *before == 0)
+        *before = residentKiB();
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(anonymous, Qt::LeftButton);
+    // The main window exists now; its first paint comes from the event loop.
+    qint64 shownNs = -1;
+    QObject::connect(program->mainWindow(), &MainWindow::firstPainted, [&] { shownNs = clock.nsecsElapsed(); });
+    while (shownNs < 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    benchmark::DoNotOptimize(program->mainWindow()->findChild<QLabel*>(u"Label1"_s)->text().size());
+    // The work after the first paint, then the end of the run.
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    return shownNs;
+}
+
+// cold:1 logs in with memory faulted in afresh, as a new process does (the freed memory is
+// handed back before each login); cold:0 with memory used before, after one login that is
+// not timed. The peak is that of every login run.
 void BM_AnonymousLoginToSummary(benchmark::State& state)
 {
     const QString dir = full().dir.path();
+    const bool cold = state.range(0) != 0;
     resetPeakResident();
     long before = 0;
+    if (!cold)
+        timeOneLogin(dir, &before);
     for (auto _ : state) {
-        auto session = std::make_unique<Session>(QDir(dir).filePath(u"tallumo"_s));
-        auto program = std::make_unique<Program>(*session);
-        program->start();
-        LoginScreen* login = program->loginScreen();
-        QTest::mouseClick(login->findChild<QWidget*>(u"Label1"_s), Qt::LeftButton);
-        QTest::mouseClick(login->findChild<QWidget*>(u"Label2"_s), Qt::LeftButton);
-        QWidget* anonymous = login->findChild<QWidget*>(u"Picture1"_s);
-        QCoreApplication::processEvents();
-        if (before == 0)
-            before = residentKiB();
-
-        QElapsedTimer clock;
-        clock.start();
-        QTest::mouseClick(anonymous, Qt::LeftButton);
-        // The main window exists now; its first paint comes from the event loop.
-        qint64 shownNs = -1;
-        QObject::connect(program->mainWindow(), &MainWindow::firstPainted, [&] { shownNs = clock.nsecsElapsed(); });
-        while (shownNs < 0 && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (cold)
+            handMemoryBack();
+        const qint64 shownNs = timeOneLogin(dir, &before);
         if (shownNs < 0) {
             state.SkipWithError("the main window was not painted");
             break;
         }
         state.SetIterationTime(double(shownNs) / 1e9);
-        benchmark::DoNotOptimize(program->mainWindow()->findChild<QLabel*>(u"Label1"_s)->text().size());
-        // The work after the first paint, then the end of the run.
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
-        program.reset();
-        session.reset();
     }
     state.counters["peak_MiB"] = double(peakResidentKiB()) / 1024.0;
     state.counters["before_login_MiB"] = double(before) / 1024.0;
@@ -580,6 +595,9 @@ BENCHMARK(BM_OpenMonthCurve)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_StartToLoginShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_AnonymousLoginToSummary)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3)
