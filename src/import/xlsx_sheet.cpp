@@ -220,6 +220,7 @@ class TextBuffer
 public:
     qsizetype size() const { return used_; }
     const QChar* data() const { return text_.constData(); }
+    QChar* data() { return text_.data(); }
     QChar at(qsizetype i) const { return text_.at(i); }
     void clear() { used_ = 0; }
     void truncate(qsizetype size) { used_ = size; }
@@ -262,6 +263,18 @@ private:
     qsizetype used_ = 0;
 };
 
+// The value of a hexadecimal digit, or -1.
+constexpr int hexValue(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
 // The character an entity ("amp") or a character reference ("#38", "#x26") stands for;
 // 0 for none or for a character XML does not allow.
 char32_t entityValue(std::string_view name)
@@ -284,16 +297,10 @@ char32_t entityValue(std::string_view name)
         return 0;
     char32_t value = 0;
     for (const char c : name) {
-        char32_t digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = char32_t(c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = char32_t(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = char32_t(c - 'A' + 10);
-        else
+        const int digit = hexValue(char32_t(c));
+        if (digit < 0 || (!hex && digit > 9))
             return 0;
-        value = value * (hex ? 16 : 10) + digit;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
     }
     const bool allowed = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
                          (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
@@ -339,6 +346,37 @@ const char16_t* decodeText(const char* b, const char* e, bool cdata, TextBuffer&
         b = semicolon + 1;
     }
     return nullptr;
+}
+
+// Turns the escapes "_xHHHH_" that a spreadsheet program writes for a character XML cannot
+// hold (a carriage return, a control character; "_x005F_" for an underscore that would
+// start one) back into their characters, in place in [text, text + length). Returns the
+// text's new length.
+qsizetype unescapeCharacters(QChar* text, qsizetype length)
+{
+    qsizetype in = QStringView(text, length).indexOf(u"_x");
+    if (in < 0)
+        return length;
+    qsizetype out = in;
+    while (in < length) {
+        if (text[in] == u'_' && in + 6 < length && text[in + 1] == u'x' && text[in + 6] == u'_') {
+            char16_t value = 0;
+            int digits = 0;
+            for (; digits < 4; ++digits) {
+                const int digit = hexValue(text[in + 2 + digits].unicode());
+                if (digit < 0)
+                    break;
+                value = char16_t(value * 16 + digit);
+            }
+            if (digits == 4) {
+                text[out++] = QChar(value);
+                in += 7;
+                continue;
+            }
+        }
+        text[out++] = text[in++];
+    }
+    return out;
 }
 
 // The scan of one part's XML. The handler is told of every element's start and end (by
@@ -623,6 +661,7 @@ public:
     void end(std::string_view name)
     {
         if (name == "si"sv && inItem_) {
+            text_.truncate(itemStart_ + unescapeCharacters(text_.data() + itemStart_, text_.size() - itemStart_));
             items_.push_back({quint32(itemStart_), quint32(text_.size() - itemStart_)});
             inItem_ = false;
             collecting_ = false;
@@ -790,7 +829,10 @@ private:
     void endCell()
     {
         Cell cell{col_, nullptr, cellStart_, text_.size() - cellStart_};
-        if (type_ == Type::Shared) {
+        if (type_ == Type::Other) {
+            cell.length = unescapeCharacters(text_.data() + cellStart_, cell.length);
+            text_.truncate(cellStart_ + cell.length);
+        } else if (type_ == Type::Shared) {
             // A number past the table's end names no string: the cell is empty.
             cell = {col_, nullptr, 0, 0};
             if (indexValid_ && index_ < qsizetype(shared_.items.size())) {

@@ -107,6 +107,13 @@ void TestXlsxSheet::sheetScan_data()
                "<c r=\"C1\" t=\"s\"><v>0</v></c></row>")
         << inTable("<si><t>第一行\r\n第二行&#13;</t></si>") << u"1:a&b<>\"'中文😀|x<y&amp;|第一行\n第二行\r"_s
         << QString();
+    QTest::newRow("escapes of characters XML cannot hold, and what only looks like one")
+        << inSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a_x000D_b_x0009_</t></is></c>"
+                   "<c r=\"B1\" t=\"str\"><v>_x005F_x0041_</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"
+                   "<c r=\"D1\" t=\"s\"><v>1</v></c></row>")
+        << inTable("<si><r><t>c_x4e2D_</t></r><r><t>_xD83D__xDE00_</t></r></si><si><t>_x12_ _x00zz_ _X0041_ "
+                   "_x0041</t></si>")
+        << u"1:a\rb\t|_x0041_|c中😀|_x12_ _x00zz_ _X0041_ _x0041"_s << QString();
     QTest::newRow("self-closing cells and rows, formulas, booleans, errors")
         << inSheet("<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" t=\"b\"><v>1</v></c><c r=\"C1\" t=\"b\"><f>1=2</f>"
                    "<v>0</v></c><c r=\"D1\"><f>SUM(A1:A2)</f><v>3</v></c><c r=\"E1\" t=\"e\"><v>#DIV/0!</v></c>"
