@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QStringDecoder>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -258,6 +259,21 @@ void BM_BillReadAndShownInPreview(benchmark::State& state)
     state.counters["rows"] = f.window->plan().size();
 }
 
+// The list of a shown 10,000-row bill painted again, headers and the screenful of cells:
+// the part of the preview that is Qt laying out and drawing the cells' texts.
+void BM_PreviewListPainted(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString bill = writeBill(dir, u"bill.csv"_s, weChatBill(kBillRows));
+    ImportWindowFixture f;
+    if (!QTest::qWaitForWindowExposed(&*f.window) || !showBill(*f.window, bill))
+        state.SkipWithError("no bill shown");
+    auto* list = f.window->findChild<QTableView*>(u"ImportList"_s);
+    QImage image(list->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        list->render(&image);
+}
+
 // A 100,000-row bill dropped and shown, as CSV (xlsx:0) and as the same rows in a
 // workbook (xlsx:1); peak_MiB is the peak memory of the showing above what the program
 // held before it.
@@ -324,6 +340,7 @@ BENCHMARK(BM_BillReadAndJudged)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchma
 BENCHMARK(BM_BillPlanned)->Arg(kBillRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_XlsxSheetRows)->Arg(kBigBillRows)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BillReadAndShownInPreview)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PreviewListPainted)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BigBillShownInPreview)
     ->ArgName("xlsx")
     ->Arg(0)
