@@ -199,8 +199,9 @@ qsizetype textStart(QStringView buffer, const std::vector<quint32>& blockStarts,
 // starts.
 void appendTexts(QString& buffer, std::vector<quint32>& blockStarts, const RecordTable& table, int first, int end)
 {
-    // For a whole table: room for the most characters the bytes can give, so the buffer
-    // grows once.
+    // For a whole table: room for the most characters the bytes can give, so that the
+    // buffer is made once and never copied. The part two-byte characters leave is not
+    // written to: of a fresh allocation it takes no memory.
     if (end - first > 1000) {
         qsizetype bytes = 0;
         for (int i = first; i < end; ++i)
@@ -249,7 +250,8 @@ bool follow(const RecordTable& table, std::uint64_t& followedTable, std::size_t&
 // how far each live table was followed when it was copied.
 struct RecordTextIndex::Prepared
 {
-    PerSide<RecordTable> tables;
+    PerSide<RecordTable> tables; // let go on the worker once decoded
+    PerSide<int> counts;
     PerSide<Followed> followed;
     PerSide<QString> buffers;
     PerSide<std::vector<quint32>> blockStarts;
@@ -283,7 +285,8 @@ void RecordTextIndex::prepare(const LedgerStore& store)
             const RecordTable& table = job->tables[side];
             job->blockStarts[side].reserve(size_t((table.count() + kBlock - 1) / kBlock));
             appendTexts(job->buffers[side], job->blockStarts[side], table, 0, table.count());
-            job->buffers[side].squeeze();
+            job->counts[side] = table.count();
+            job->tables[side] = RecordTable();
         }
     });
     m_prepared = std::move(prepared);
@@ -298,7 +301,7 @@ void RecordTextIndex::takePrepared()
         SideTexts& texts = m_sides[side];
         texts.buffer = std::move(m_prepared->buffers[side]);
         texts.blockStarts = std::move(m_prepared->blockStarts[side]);
-        texts.count = m_prepared->tables[side].count();
+        texts.count = m_prepared->counts[side];
         texts.stale.clear();
         texts.textsOf = m_prepared->followed[side];
     }
@@ -356,9 +359,6 @@ void RecordTextIndex::update(const RecordTable& table, Side side)
     if (count > texts.count) {
         texts.blockStarts.reserve(blocksFor(count));
         appendTexts(texts.buffer, texts.blockStarts, table, texts.count, count);
-        // Room was made for one character a byte; give back what two-byte characters left.
-        if (count - texts.count > 1000)
-            texts.buffer.squeeze();
         texts.count = count;
     }
 }
@@ -388,7 +388,8 @@ qsizetype RecordTextIndex::memoryBytes() const
 {
     qsizetype bytes = 0;
     for (const SideTexts* texts : {&m_sides.income, &m_sides.expense}) {
-        bytes += texts->buffer.capacity() * qsizetype(sizeof(QChar));
+        // The buffer's room past its texts is not written to (see appendTexts).
+        bytes += texts->buffer.size() * qsizetype(sizeof(QChar));
         bytes += qsizetype(texts->blockStarts.capacity() * sizeof(quint32));
         bytes += qsizetype(texts->dates.capacity() * sizeof(quint32));
     }
