@@ -65,12 +65,11 @@ void BM_StartToLoginShown(benchmark::State& state)
     }
 }
 
-// From the click on the anonymous login button to the main window painted with its
-// summary (MainWindow::firstPainted). What the program does after that first paint, when
-// the event loop is free again (the desktop menu entry), is not part of the wait.
-// One anonymous login from the login screen: the time from the click to the main window
-// painted with its summary, or -1 if it was not painted. `before` takes the memory held
-// just before the click.
+// One anonymous login from the login screen: the time from the click on the anonymous
+// login button to the main window painted with its summary (MainWindow::firstPainted), or
+// -1 if it was not painted. What the program does after that first paint, when the event
+// loop is free again, runs after the wait. `before` takes the memory held just before the
+// click.
 qint64 timeOneLogin(const QString& dir, long* before)
 {
     auto session = std::make_unique<Session>(QDir(dir).filePath(u"tallumo"_s));
