@@ -309,10 +309,7 @@ void putDigits(QChar* out, qint64 value, int width)
 
 bool isTrailer(const Cells& cells)
 {
-    if (cells.isEmpty())
-        return false;
-    const QStringView first = trimmedCell(cells.front());
-    return first.size() >= 3 && first[0] == u'-' && first[1] == u'-' && first[2] == u'-';
+    return !cells.isEmpty() && trimmedCell(cells.front()).startsWith(u"---");
 }
 
 bool isEmptyRow(const Cells& cells)

@@ -197,9 +197,6 @@ QString droppedFilePath(const QMimeData* mime)
     return {};
 }
 
-// One bill read on the worker thread, and its preview made there against copies of the
-// ledger's tables and categories and of the import's memory: what it reads, how far it
-// is, what it gave, and what the ledger was when copied, to tell whether it changed since.
 namespace {
 
 // Whether a row that may be imported has no order number.
@@ -211,6 +208,9 @@ bool needsLedger(const Bill& bill)
 
 } // namespace
 
+// One bill read on the worker thread, and its preview made there against copies of the
+// ledger's tables and categories and of the import's memory: what it reads, how far it
+// is, what it gave, and what the ledger was when copied, to tell whether it changed since.
 struct ImportWindow::Reading
 {
     QString path;
