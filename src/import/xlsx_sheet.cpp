@@ -430,6 +430,10 @@ private:
     QString error_;
 };
 
+// No workbook part nests its elements anywhere near this deep; a part that does is refused,
+// so that a small zip cannot unpack into millions of open elements to be remembered.
+constexpr size_t kMaxDepth = 256;
+
 // No piece of a part (a tag, a text) comes near this; a part with a longer one is not read
 // on, so that a damaged part is not gathered whole in memory waiting for its end.
 constexpr qsizetype kMaxPieceBytes = 8 * 1024 * 1024;
@@ -606,6 +610,8 @@ template <class Handler> const char* XmlScan<Handler>::startTag(const char* p, c
     const std::string_view qualified(name, size_t(attributes - name));
     const std::string_view local = localName(qualified);
     if (!selfClosing) {
+        if (depth_ == kMaxDepth)
+            return fail(u"元素嵌套过深", p);
         if (open_.size() == depth_)
             open_.emplace_back();
         open_[depth_++].assign(qualified);

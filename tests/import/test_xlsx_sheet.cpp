@@ -132,6 +132,9 @@ void TestXlsxSheet::sheetScan_data()
                                         << QByteArray() << QString() << damaged + u"工作表不完整"_s;
     QTest::newRow("tags not nesting") << inSheet("<row><c><v>1</c></v></row>") << QByteArray() << QString()
                                       << damaged + u"标签没有配对"_s;
+    QTest::newRow("elements nested far deeper than any workbook's")
+        << inSheet("<row><c t=\"str\"><v>" + QByteArray(300, '\0').replace('\0', "<x>") + "</v></c></row>")
+        << QByteArray() << QString() << damaged + u"元素嵌套过深"_s;
     QTest::newRow("unknown entity") << inSheet("<row><c t=\"str\"><v>&nbsp;</v></c></row>") << QByteArray() << QString()
                                     << damaged + u"文字中有无法识别的 & 转义"_s;
     QTest::newRow("control character in a cell") << inSheet("<row><c t=\"str\"><v>1\x01</v></c></row>") << QByteArray()
